@@ -1,0 +1,6 @@
+// Placeholder entry point until the window lands.
+#include <windows.h>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    return 0;
+}

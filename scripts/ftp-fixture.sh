@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# start|stop the tests' FTP server. start: ftp-fixture.sh start DIR  (server root DIR/root, info file DIR/server.txt)
+set -euo pipefail
+cmd=$1
+dir=$2
+case "$cmd" in
+start)
+    "$0" stop "$dir" || true
+    rm -rf "$dir/root" "$dir/server.txt"
+    mkdir -p "$dir/root"
+    # A random password per run: nothing fixed in the tree can log into a test server.
+    pass=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+    setsid /usr/bin/python3 "$(dirname "$0")/ftp-server.py" "$dir/root" tester "$pass" "$dir/server.txt" \
+        >"$dir/server.log" 2>&1 </dev/null &
+    echo $! >"$dir/server.pid"
+    for _ in $(seq 1 100); do
+        [ -f "$dir/server.txt" ] && exit 0
+        sleep 0.1
+    done
+    echo "FTP server did not start; log:" >&2
+    cat "$dir/server.log" >&2
+    exit 1
+    ;;
+stop)
+    if [ -f "$dir/server.pid" ]; then
+        kill "$(cat "$dir/server.pid")" 2>/dev/null || true
+        rm -f "$dir/server.pid"
+    fi
+    ;;
+*)
+    echo "usage: $0 start|stop DIR" >&2
+    exit 2
+    ;;
+esac
