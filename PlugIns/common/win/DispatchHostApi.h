@@ -16,3 +16,12 @@ std::unique_ptr<HostApi> CreateDispatchHostApi(const wchar_t* progId = L"FTP.API
 HostApiFactory DispatchHostApiFactory(const wchar_t* progId = L"FTP.API");
 
 }  // namespace common::win
+
+struct IDispatch;
+
+namespace common::win {
+
+// The adapter over an object the caller already has (tests drive it with an in-process recorder).
+std::unique_ptr<HostApi> WrapDispatchHostApi(IDispatch* dispatch);
+
+}  // namespace common::win
