@@ -1,0 +1,40 @@
+// Drives another program's window from outside, as a person at the screen would: find the window, type
+// into its fields, press its buttons, read its list, answer its message boxes, take a picture of it.
+// Used by the end-to-end tests, the demo and the benchmark (through drive.exe).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace driver {
+
+// The top-level window with this exact caption, waiting up to timeoutMs for it to appear; nullptr if not.
+HWND WaitForWindow(const std::wstring& caption, DWORD timeoutMs);
+HWND Control(HWND top, int id);
+
+bool SetText(HWND control, const std::wstring& text);
+std::wstring GetText(HWND control);
+// Presses a button (or option button, check box) the way a click does; returns at once, since the
+// pressed button's handler may run for a long time.
+void Click(HWND button);
+int GetCheck(HWND button);
+bool IsEnabled(HWND control);
+
+std::vector<std::wstring> ListLines(HWND listBox);
+// Waits until some line of the list equals `line`; false on timeout.
+bool WaitForListLine(HWND listBox, const std::wstring& line, DWORD timeoutMs);
+
+// A message box owned by the program with this caption (title), its text, and pressing its OK button.
+HWND FindMessageBox(DWORD processId, const std::wstring& title);
+std::wstring MessageBoxText(HWND box);
+void PressOk(HWND box);
+
+// Copies what the screen shows of the window into a 24-bit .bmp file.
+bool SaveScreenshot(HWND window, const std::wstring& path);
+
+// Waits for the process to end; false on timeout.
+bool WaitForExit(HANDLE process, DWORD timeoutMs);
+
+}  // namespace driver
