@@ -3,7 +3,8 @@
 //   set ID TEXT               type TEXT into control ID (replacing what is there)
 //   click ID                  press button ID
 //   wait-line ID LINE [MS]    wait until list box ID holds LINE; a message box of the program that comes
-//                             up meanwhile is printed ("message: ...") and answered with OK
+//                             up meanwhile is printed ("message: ...") and answered with OK; prints
+//                             "elapsed-ms: N", the time since the last click
 //   list ID                   print every line of list box ID
 //   shot FILE.bmp             save what the screen shows of the window
 //   close                     close the window (as its close box does) and wait for the program to end
@@ -33,6 +34,8 @@ int wmain(int argc, wchar_t** argv) {
     HWND window = nullptr;
     std::wstring caption;
     DWORD pid = 0;
+    LARGE_INTEGER frequency{}, clicked{};
+    QueryPerformanceFrequency(&frequency);
     auto need = [&](int i, int n) { return i + n < argc; };
     for (int i = 1; i < argc; ++i) {
         const std::wstring step = argv[i];
@@ -60,6 +63,7 @@ int wmain(int argc, wchar_t** argv) {
             }
         } else if (step == L"click" && need(i, 1)) {
             driver::Click(driver::Control(window, _wtoi(argv[++i])));
+            QueryPerformanceCounter(&clicked);
         } else if (step == L"wait-line" && need(i, 2)) {
             HWND list = driver::Control(window, _wtoi(argv[++i]));
             const std::wstring line = argv[++i];
@@ -82,6 +86,9 @@ int wmain(int argc, wchar_t** argv) {
                 Print(L"drive: the list never showed \"" + line + L"\"");
                 return 1;
             }
+            LARGE_INTEGER now{};
+            QueryPerformanceCounter(&now);
+            Print(L"elapsed-ms: " + std::to_wstring((now.QuadPart - clicked.QuadPart) * 1000 / frequency.QuadPart));
         } else if (step == L"list" && need(i, 1)) {
             for (const auto& l : driver::ListLines(driver::Control(window, _wtoi(argv[++i])))) {
                 Print(l);

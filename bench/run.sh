@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Mirror benchmark: Twinnel (driven through its real window, reference host, loopback pyftpdlib) against
+# lftp's "mirror -R" on the same server and tree. Three jobs each: (a) initial upload of the whole tree,
+# (b) a re-mirror with nothing to do, (c) a re-mirror after 10 files changed.
+# Prints wall times, host calls per file (from the host's call trace) and the ratios to lftp.
+#   bench/run.sh [DIRS] [FILES_PER_DIR]        (default 20 x 100)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+dirs=${1:-20}
+files=${2:-100}
+
+scripts/setup.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)" --target Twinnel FtpApiHost drive >/dev/null
+
+build=$root/build/windows
+prefix=$build/wineprefix
+out=$root/bench/out
+rm -rf "$out"
+mkdir -p "$out/twinnel"
+winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+wine_run() { "$root/scripts/wine-run.sh" "$prefix" "$@"; }
+
+if [ -z "${DISPLAY:-}" ]; then
+    Xvfb :78 -screen 0 1280x1024x24 >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=:78
+    sleep 1
+fi
+scripts/ftp-fixture.sh start "$out/ftp"
+cleanup() {
+    scripts/ftp-fixture.sh stop "$out/ftp" || true
+    [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+{ read -r port; read -r user; read -r pass; read -r ftproot; } <"$out/ftp/server.txt"
+mkdir -p "$ftproot/twinnel" "$ftproot/lftp"
+
+echo "Building the tree: $dirs directories x $files files"
+tree=$out/tree
+for d in $(seq 1 "$dirs"); do
+    mkdir -p "$tree/dir$d"
+    for f in $(seq 1 "$files"); do
+        printf 'file %s of directory %s\n' "$f" "$d" >"$tree/dir$d/file$f.txt"
+    done
+done
+total=$((dirs * files))
+
+wine_run "$build/Host/FtpApiHost.exe" /RegServer
+# Twinnel reads Mirror.Ini from its own folder: a copy of the program gets the benchmark's settings.
+cp "$build/PlugIns/Twinnel/Twinnel.exe" "$out/twinnel/"
+printf '[Settings]\r\nLocalDir=%s\r\noptMirror=True\r\nHost=127.0.0.1\r\nPort=%s\r\nUsername=%s\r\nPassword=%s\r\nRemoteDir=/twinnel\r\nRecursive=1\r\nIgnoreDates=0\r\n' \
+    "$(winpath "$tree")" "$port" "$user" "$pass" >"$out/twinnel/Mirror.Ini"
+
+twinnel_job() {  # job name -> prints "seconds calls"
+    local trace=$out/trace-$1.txt
+    rm -f "$trace"
+    FTPAPIHOST_TRACE=$(winpath "$trace") wine_run "$out/twinnel/Twinnel.exe" &
+    local log
+    log=$(FTPAPIHOST_TRACE= wine_run "$build/tests/drivers/drive.exe" window "Quorvel - Twinnel!" 60000 click 1017 \
+        wait-line 1016 "Quorvel resources freed" 1800000 close)
+    wait
+    local ms
+    ms=$(printf '%s\n' "$log" | sed -n 's/^elapsed-ms: //p' | tr -d '\r')
+    local calls=0
+    [ -f "$trace" ] && calls=$(wc -l <"$trace")
+    printf '%s %s\n' "$(awk -v ms="$ms" 'BEGIN { printf "%.2f", ms / 1000 }')" "$calls"
+}
+
+lftp_job() {
+    local start end
+    start=$(date +%s.%N)
+    lftp -u "$user,$pass" -p "$port" 127.0.0.1 -e "set ftp:passive-mode on; mirror -R --only-newer $tree /lftp; quit" \
+        >/dev/null 2>&1
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
+}
+
+touch_files() {
+    for d in $(seq 1 10); do
+        printf 'changed %s\n' "$(date +%s%N)" >>"$tree/dir$(( (d - 1) % dirs + 1 ))/file$(( d * 7 % files + 1 )).txt"
+    done
+}
+
+read -r t_a c_a < <(twinnel_job a)
+l_a=$(lftp_job)
+read -r t_b c_b < <(twinnel_job b)
+l_b=$(lftp_job)
+sleep 1.1  # a changed file must carry a later second than its copy
+touch_files
+read -r t_c c_c < <(twinnel_job c)
+l_c=$(lftp_job)
+
+uploaded=$(find "$ftproot/twinnel" -type f | wc -l)
+echo
+echo "Tree: $total files in $dirs directories; Twinnel uploaded $uploaded files"
+printf '%-34s %10s %10s %12s %14s\n' job "Twinnel s" "lftp s" "Twinnel/lftp" "host calls/file"
+for job in a b c; do
+    case $job in
+    a) name="(a) initial mirror"; t=$t_a; l=$l_a; c=$c_a ;;
+    b) name="(b) no-op re-mirror"; t=$t_b; l=$l_b; c=$c_b ;;
+    c) name="(c) re-mirror after 10 changes"; t=$t_c; l=$l_c; c=$c_c ;;
+    esac
+    printf '%-34s %10s %10s %12s %14s\n' "$name" "$t" "$l" \
+        "$(awk -v t="$t" -v l="$l" 'BEGIN { if (l > 0) printf "%.2f", t / l; else print "-" }')" \
+        "$(awk -v c="$c" -v n="$total" 'BEGIN { printf "%.2f", c / n }')"
+done
