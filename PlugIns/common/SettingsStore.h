@@ -1,6 +1,14 @@
 // The settings store both programs carry: named text values in the one section "Settings" of an INI-kind
 // file. Portable; the profile-file functions and the code page come in through small interfaces so the
 // same store runs on the real Win32 functions and, natively, on a portable implementation of them.
+//
+// How to use (Windows; see win/Win32Profile.h):
+//   common::win::Win32ProfileFile profile;  common::win::AnsiCodePage codePage;
+//   common::SettingsStore store(profile, codePage, [](const std::wstring& text) { /* message box */ });
+//   store.SetINIFileName(folder + L"\\Mirror.Ini");
+//   std::wstring port = store.GetValue(L"Port", std::wstring(L"21"));
+//   store.SetValue(L"Port", port);
+// No exception leaves the store: every failure becomes one message through ShowMessage.
 #pragma once
 
 #include <cstdint>
@@ -12,22 +20,29 @@
 
 namespace common {
 
-// The two profile-file operations with the platform's 8-bit texts and results
-// (GetPrivateProfileStringA / WritePrivateProfileStringA).
+// The two profile-file operations with the platform's 8-bit texts and results. The methods carry the
+// names of the Win32 functions they stand for (the "A" forms are real functions, not macros that
+// <windows.h> would rewrite).
 class ProfileFile {
 public:
     virtual ~ProfileFile() = default;
     // Copies the value, or def when file, section or key is missing, into buffer: at most size - 1
     // characters and a terminating zero. Returns the count copied without the zero. Present-but-empty gives 0.
-    virtual std::uint32_t GetPrivateProfileString(const std::string& section, const std::string& key,
-                                                  const std::string& def, char* buffer, std::uint32_t size,
-                                                  const std::string& file) = 0;
-    // Non-zero (true) on success.
-    virtual bool WritePrivateProfileString(const std::string& section, const std::string& key,
-                                           const std::string& value, const std::string& file) = 0;
+    virtual std::uint32_t GetPrivateProfileStringA(const std::string& section,
+                                                   const std::string& key,
+                                                   const std::string& def,
+                                                   char* buffer,
+                                                   std::uint32_t size,
+                                                   const std::string& file) = 0;
+    // True on success (the Win32 function's non-zero status).
+    virtual bool WritePrivateProfileStringA(const std::string& section,
+                                            const std::string& key,
+                                            const std::string& value,
+                                            const std::string& file) = 0;
 };
 
-// The system's 8-bit code page: characters it lacks do not survive the round trip.
+// The system's 8-bit code page: characters it lacks become '?' and so do not survive the round trip.
+// May throw when the system cannot convert at all; the store reports that like any other error.
 class CodePage {
 public:
     virtual ~CodePage() = default;
@@ -40,8 +55,9 @@ public:
 struct NullValue {};
 using SettingDefault = std::variant<std::monostate, std::wstring, bool, float, NullValue>;
 
-// The platform's rule for turning a default into text: text unchanged, "True"/"False", decimal text
-// ("3090", "1275.5"). Throws std::runtime_error for a null.
+// The platform's rule for turning a default into text: left out gives the empty text, text unchanged,
+// "True"/"False", shortest decimal text with up to 7 significant digits ("3090", "1275.5").
+// Throws std::runtime_error("Invalid use of Null") for a null.
 std::wstring DefaultToText(const SettingDefault& value);
 
 class SettingsStore {
@@ -56,7 +72,12 @@ public:
 
     const std::wstring& IniFileName() const { return IniFileName_; }
 
+    static constexpr std::uint32_t kBufferLength = 1024;
+    static constexpr std::uint32_t kBufferSize = kBufferLength - 1;  // what the profile function is told
+
 private:
+    void Show(const std::wstring& text) noexcept;
+
     ProfileFile& profile_;
     CodePage& codePage_;
     ShowMessage showMessage_;
