@@ -56,11 +56,19 @@ void SettingsStore::Show(const std::wstring& text) noexcept {
     }
 }
 
+void SettingsStore::ShowCurrentError(const wchar_t* prefix) noexcept {
+    try {
+        Show(prefix + DescribeCurrentException());
+    } catch (...) {
+        // Not even the message could be built (out of memory): there is nothing left to tell.
+    }
+}
+
 void SettingsStore::SetINIFileName(const std::wstring& Filename) {
     try {
         IniFileName_ = Filename;  // assignment is all-or-nothing: on failure the old path stays
     } catch (...) {
-        Show(L"Error in SetIniFileName: " + DescribeCurrentException());
+        ShowCurrentError(L"Error in SetIniFileName: ");
     }
 }
 
@@ -76,7 +84,7 @@ std::wstring SettingsStore::GetValue(const std::wstring& KeyName, const SettingD
         // The count is of 8-bit characters; converting exactly those also holds for multi-byte code pages.
         return codePage_.FromAnsi(std::string_view(buffer.data(), std::min(count, kBufferSize - 1)));
     } catch (...) {
-        Show(L"Error reading settings " + DescribeCurrentException());
+        ShowCurrentError(L"Error reading settings ");
         return {};
     }
 }
@@ -92,7 +100,7 @@ void SettingsStore::SetValue(const std::wstring& KeyName, const std::wstring& Va
             Show(L"Failed to set " + KeyName + L" to " + Value);
         }
     } catch (...) {
-        Show(L"Error in Saving settings " + DescribeCurrentException());
+        ShowCurrentError(L"Error in Saving settings ");
     }
 }
 

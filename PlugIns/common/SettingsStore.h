@@ -77,6 +77,8 @@ public:
 
 private:
     void Show(const std::wstring& text) noexcept;
+    // Inside a catch block: shows prefix followed by the description of the exception being handled.
+    void ShowCurrentError(const wchar_t* prefix) noexcept;
 
     ProfileFile& profile_;
     CodePage& codePage_;
