@@ -1,6 +1,111 @@
-// Placeholder entry point until the server lands.
+// FtpApiHost.exe: the reference "FTP.API" automation host. /RegServer and /UnregServer register it for
+// the current user; started by COM (-Embedding) it serves every client from one process; started by
+// hand it shows its window and runs until that is closed.
+#include <winsock2.h>
 #include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+#include <string>
+
+#include "CallTrace.h"
+#include "FtpApiObject.h"
+#include "HostState.h"
+#include "HostWindow.h"
+#include "Registration.h"
+
+namespace {
+
+bool HasSwitch(const wchar_t* commandLine, const wchar_t* name) {
+    int count = 0;
+    wchar_t** args = CommandLineToArgvW(commandLine, &count);
+    bool found = false;
+    for (int i = 0; args && i < count; ++i) {
+        const wchar_t* a = args[i];
+        if ((a[0] == L'/' || a[0] == L'-') && _wcsicmp(a + 1, name) == 0) {
+            found = true;
+        }
+    }
+    LocalFree(args);
+    return found;
+}
+
+std::wstring ExePath() {
+    wchar_t path[MAX_PATH * 2];
+    const DWORD n = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    return std::wstring(path, n);
+}
+
+// Registration runs from scripts and tests: report on the console if there is one, else in a box.
+int Report(const std::wstring& error, bool silent) {
+    if (error.empty()) {
+        return 0;
+    }
+    if (!silent) {
+        MessageBoxW(nullptr, error.c_str(), L"FTP.API Host", MB_OK);
+    }
+    return 1;
+}
+
+int Serve(HINSTANCE instance, bool startedByCom) {
+    host::WinsockScope winsock;
+    host::HostWindow window;
+    if (!window.Create(instance, startedByCom)) {
+        return 1;
+    }
+    host::HostState state(window);
+    host::CallTrace trace;
+    // Declared last so that COM is uninitialised (and every remaining object released) before the
+    // state and window that those objects refer to go away.
+    struct ComScope {
+        HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        ~ComScope() {
+            if (SUCCEEDED(hr)) {
+                CoUninitialize();
+            }
+        }
+    } com;
+    if (FAILED(com.hr)) {
+        return 1;
+    }
+    IClassFactory* factory = nullptr;
+    if (FAILED(host::CreateFtpApiClassFactory(state, trace, window, &factory))) {
+        return 1;
+    }
+    DWORD cookie = 0;
+    const HRESULT hr =
+        CoRegisterClassObject(host::kClsidFtpApi, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+    factory->Release();
+    if (FAILED(hr)) {
+        return 1;
+    }
+    if (!startedByCom) {
+        window.ShowHostWindow(true);
+    }
+    window.Log(startedByCom ? L"Started for an automation client" : L"Started");
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    CoRevokeClassObject(cookie);
     return 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    try {
+        const wchar_t* commandLine = GetCommandLineW();
+        const bool silent = HasSwitch(commandLine, L"s") || HasSwitch(commandLine, L"silent");
+        if (HasSwitch(commandLine, L"RegServer")) {
+            return Report(host::RegisterServer(ExePath()), silent);
+        }
+        if (HasSwitch(commandLine, L"UnregServer")) {
+            return Report(host::UnregisterServer(), silent);
+        }
+        return Serve(instance, HasSwitch(commandLine, L"Embedding") || HasSwitch(commandLine, L"Automation"));
+    } catch (...) {
+        return 1;
+    }
 }

@@ -1,0 +1,469 @@
+// The FTP protocol side of the host; see FtpClient.h. Every wait has a time limit so that a silent server
+// cannot hang the host (and with it every client blocked in a call) for ever.
+#include "FtpClient.h"
+
+#include <ws2tcpip.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Text.h"
+#include "UrlParts.h"
+
+namespace host {
+namespace {
+
+constexpr DWORD kIoTimeoutMs = 30000;
+constexpr long kConnectTimeoutSec = 15;
+
+void SetTimeouts(SOCKET s) {
+    const DWORD timeout = kIoTimeoutMs;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+}
+
+// Connects with a time limit; INVALID_SOCKET on failure.
+SOCKET ConnectTo(const sockaddr* address, int length) {
+    SOCKET s = socket(address->sa_family, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) {
+        return s;
+    }
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    if (connect(s, address, length) != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    timeval limit{kConnectTimeoutSec, 0};
+    if (select(0, nullptr, &writable, &failed, &limit) != 1 || !FD_ISSET(s, &writable)) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    int error = 0;
+    int errorLength = sizeof error;
+    getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &errorLength);
+    if (error != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    nonBlocking = 0;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    SetTimeouts(s);
+    return s;
+}
+
+class SocketOwner {
+public:
+    explicit SocketOwner(SOCKET s) noexcept : s_(s) {}
+    ~SocketOwner() {
+        if (s_ != INVALID_SOCKET) {
+            closesocket(s_);
+        }
+    }
+    SocketOwner(const SocketOwner&) = delete;
+    SocketOwner& operator=(const SocketOwner&) = delete;
+    SOCKET get() const noexcept { return s_; }
+
+private:
+    SOCKET s_;
+};
+
+bool SendAll(SOCKET s, const char* data, size_t length) {
+    while (length > 0) {
+        const int n = send(s, data, static_cast<int>(length < 65536 ? length : 65536), 0);
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::wstring Widen(const std::string& text) {
+    return common::FromUtf8(text);
+}
+
+}  // namespace
+
+ConnectResult FtpSession::Open(const std::wstring& host,
+                               int port,
+                               const std::wstring& user,
+                               const std::wstring& password,
+                               std::unique_ptr<FtpSession>& out,
+                               std::wstring& why) {
+    if (host.empty() || port < 1 || port > 65535) {
+        why = L"No server name or port";
+        return ConnectResult::Unreachable;
+    }
+    if (!IsSafeCommandText(user) || !IsSafeCommandText(password)) {
+        why = L"User name or password holds a line break";
+        return ConnectResult::LoginRefused;
+    }
+    ADDRINFOW hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    ADDRINFOW* found = nullptr;
+    const std::wstring service = std::to_wstring(port);
+    if (GetAddrInfoW(host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+        why = L"Unknown server " + host;
+        return ConnectResult::Unreachable;
+    }
+    std::unique_ptr<FtpSession> session(new FtpSession());
+    for (ADDRINFOW* a = found; a && session->control_ == INVALID_SOCKET; a = a->ai_next) {
+        session->control_ = ConnectTo(a->ai_addr, static_cast<int>(a->ai_addrlen));
+        if (session->control_ != INVALID_SOCKET) {
+            std::memcpy(&session->peer_, a->ai_addr, a->ai_addrlen);
+            session->peerLength_ = static_cast<int>(a->ai_addrlen);
+        }
+    }
+    FreeAddrInfoW(found);
+    if (session->control_ == INVALID_SOCKET) {
+        why = L"Cannot reach " + host + L":" + service;
+        return ConnectResult::Unreachable;
+    }
+    try {
+        Reply r = session->ReadReply();
+        if (r.code != 220) {
+            why = L"Server refused the connection: " + Widen(r.text);
+            return ConnectResult::Unreachable;
+        }
+        r = session->Command("USER " + common::ToUtf8(user));
+        if (r.code == 331) {
+            r = session->Command("PASS " + common::ToUtf8(password));
+        }
+        if (r.code != 230 && r.code != 202) {
+            why = L"Login refused: " + Widen(r.text);
+            return ConnectResult::LoginRefused;
+        }
+        r = session->Command("FEAT");
+        if (r.code == 211) {
+            auto has = [&](const char* feature) {
+                const std::string key = std::string("\n ") + feature;
+                std::string upper = r.text;
+                for (char& c : upper) {
+                    if (c >= 'a' && c <= 'z') {
+                        c = static_cast<char>(c - 'a' + 'A');
+                    }
+                }
+                return upper.find(key) != std::string::npos;
+            };
+            session->mlsd_ = has("MLST");
+            session->mfmt_ = has("MFMT");
+            session->mdtm_ = has("MDTM");
+            if (has("UTF8")) {
+                session->Command("OPTS UTF8 ON");
+            }
+        }
+        r = session->Command("TYPE I");
+        if (r.code != 200) {
+            why = L"Server refused binary mode: " + Widen(r.text);
+            return ConnectResult::ProtocolError;
+        }
+    } catch (const HostFailure& failure) {
+        why = failure.Text();
+        return ConnectResult::ProtocolError;
+    }
+    out = std::move(session);
+    return ConnectResult::Ok;
+}
+
+FtpSession::~FtpSession() {
+    if (control_ != INVALID_SOCKET) {
+        const char quit[] = "QUIT\r\n";
+        send(control_, quit, static_cast<int>(sizeof quit - 1), 0);
+        CloseControl();
+    }
+}
+
+void FtpSession::CloseControl() noexcept {
+    if (control_ != INVALID_SOCKET) {
+        closesocket(control_);
+        control_ = INVALID_SOCKET;
+    }
+}
+
+void FtpSession::Fail(const std::wstring& what) {
+    CloseControl();
+    throw HostFailure(what);
+}
+
+void FtpSession::Send(const std::string& command) {
+    if (control_ == INVALID_SOCKET) {
+        throw HostFailure(L"Connection to the server was lost");
+    }
+    const std::string line = command + "\r\n";
+    if (!SendAll(control_, line.data(), line.size())) {
+        Fail(L"Connection to the server was lost");
+    }
+}
+
+FtpSession::Reply FtpSession::ReadReply() {
+    auto readLine = [this]() {
+        for (;;) {
+            const size_t eol = pending_.find('\n');
+            if (eol != std::string::npos) {
+                std::string line = pending_.substr(0, eol);
+                pending_.erase(0, eol + 1);
+                if (!line.empty() && line.back() == '\r') {
+                    line.pop_back();
+                }
+                return line;
+            }
+            if (pending_.size() > 65536) {
+                Fail(L"The server sent an overlong reply");
+            }
+            char buffer[4096];
+            const int n = control_ == INVALID_SOCKET ? -1 : recv(control_, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                Fail(L"Connection to the server was lost");
+            }
+            pending_.append(buffer, static_cast<size_t>(n));
+        }
+    };
+    auto codeOf = [](const std::string& line) {
+        if (line.size() < 3 || line[0] < '1' || line[0] > '5' || line[1] < '0' || line[1] > '9' || line[2] < '0' ||
+            line[2] > '9') {
+            return 0;
+        }
+        return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+    };
+    Reply reply;
+    std::string line = readLine();
+    reply.code = codeOf(line);
+    if (reply.code == 0) {
+        Fail(L"The server's reply is not FTP");
+    }
+    reply.text = line;
+    if (line.size() > 3 && line[3] == '-') {
+        const std::string end = line.substr(0, 3) + " ";
+        do {
+            line = readLine();
+            reply.text += "\n" + line;
+        } while (line.compare(0, 4, end) != 0);
+    }
+    return reply;
+}
+
+std::string FtpSession::Encode(const std::wstring& path) const {
+    if (!IsSafeCommandText(path)) {
+        throw HostFailure(L"A path holds a line break: " + path);
+    }
+    return common::ToUtf8(path);
+}
+
+std::wstring FtpSession::Pwd() {
+    const Reply r = Command("PWD");
+    const size_t open = r.text.find('"');
+    if (r.code != 257 || open == std::string::npos) {
+        throw HostFailure(L"The server did not tell its directory");
+    }
+    // Inside the quotes a doubled quote stands for one.
+    std::string dir;
+    for (size_t i = open + 1; i < r.text.size(); ++i) {
+        if (r.text[i] == '"') {
+            if (i + 1 < r.text.size() && r.text[i + 1] == '"') {
+                dir.push_back('"');
+                ++i;
+                continue;
+            }
+            break;
+        }
+        dir.push_back(r.text[i]);
+    }
+    return Widen(dir);
+}
+
+bool FtpSession::Cwd(const std::wstring& path) {
+    return Command("CWD " + Encode(path)).code / 100 == 2;
+}
+
+bool FtpSession::Mkd(const std::wstring& path) {
+    return Command("MKD " + Encode(path)).code == 257;
+}
+
+SOCKET FtpSession::OpenData() {
+    // The data address is always the control connection's server: an address in a PASV reply could
+    // point the host at any machine (the "FTP bounce"), so only the port is taken from it.
+    sockaddr_storage address = peer_;
+    int port = -1;
+    if (epsv_) {
+        const Reply r = Command("EPSV");
+        const size_t open = r.text.find("(|||");
+        if (r.code == 229 && open != std::string::npos) {
+            port = std::atoi(r.text.c_str() + open + 4);
+        } else {
+            epsv_ = false;
+        }
+    }
+    if (port < 0) {
+        if (peer_.ss_family != AF_INET) {
+            throw HostFailure(L"The server offers no passive mode for this address");
+        }
+        const Reply r = Command("PASV");
+        const size_t open = r.text.find('(', 4);
+        int h1, h2, h3, h4, p1, p2;
+        const char* start = open == std::string::npos ? r.text.c_str() + 4 : r.text.c_str() + open + 1;
+        if (r.code != 227 || std::sscanf(start, "%d,%d,%d,%d,%d,%d", &h1, &h2, &h3, &h4, &p1, &p2) != 6) {
+            throw HostFailure(L"The server refused passive mode");
+        }
+        port = (p1 & 0xff) * 256 + (p2 & 0xff);
+    }
+    if (port <= 0 || port > 65535) {
+        throw HostFailure(L"The server offered a bad data port");
+    }
+    if (address.ss_family == AF_INET6) {
+        reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = htons(static_cast<u_short>(port));
+    } else {
+        reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(static_cast<u_short>(port));
+    }
+    const SOCKET s = ConnectTo(reinterpret_cast<sockaddr*>(&address), peerLength_);
+    if (s == INVALID_SOCKET) {
+        throw HostFailure(L"Cannot open the data connection");
+    }
+    return s;
+}
+
+void FtpSession::DataCommand(const std::string& command, HANDLE readFrom, HANDLE writeTo) {
+    SocketOwner data(OpenData());
+    Reply r = Command(command);
+    if (r.code != 150 && r.code != 125) {
+        throw HostFailure(L"The server refused: " + Widen(r.text));
+    }
+    std::vector<char> buffer(64 * 1024);
+    bool ioFailed = false;
+    if (writeTo) {
+        for (;;) {
+            const int n = recv(data.get(), buffer.data(), static_cast<int>(buffer.size()), 0);
+            if (n == 0) {
+                break;
+            }
+            DWORD written = 0;
+            if (n < 0 || !WriteFile(writeTo, buffer.data(), static_cast<DWORD>(n), &written, nullptr) ||
+                written != static_cast<DWORD>(n)) {
+                ioFailed = true;
+                break;
+            }
+        }
+    } else {
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(readFrom, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+                ioFailed = true;
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            if (!SendAll(data.get(), buffer.data(), got)) {
+                ioFailed = true;
+                break;
+            }
+        }
+        shutdown(data.get(), SD_SEND);
+    }
+    if (ioFailed) {
+        // The server's final reply may never come for a broken transfer: give the session up.
+        Fail(L"The transfer broke off");
+    }
+    closesocket(data.get());
+    r = ReadReply();
+    if (r.code / 100 != 2) {
+        throw HostFailure(L"The transfer failed: " + Widen(r.text));
+    }
+}
+
+std::string FtpSession::ReadAllData(const std::string& command) {
+    SocketOwner data(OpenData());
+    Reply r = Command(command);
+    if (r.code != 150 && r.code != 125) {
+        throw HostFailure(L"The server refused to list: " + Widen(r.text));
+    }
+    std::string all;
+    char buffer[16384];
+    for (;;) {
+        const int n = recv(data.get(), buffer, sizeof buffer, 0);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            Fail(L"The listing broke off");
+        }
+        all.append(buffer, static_cast<size_t>(n));
+    }
+    r = ReadReply();
+    if (r.code / 100 != 2) {
+        throw HostFailure(L"The listing failed: " + Widen(r.text));
+    }
+    return all;
+}
+
+Listing FtpSession::List() {
+    const std::string text = ReadAllData(mlsd_ ? "MLSD" : "LIST");
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    const DateTime today{now.wYear, now.wMonth, now.wDay, 0, 0, 0};
+    Listing listing;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos) {
+            eol = text.size();
+        }
+        std::string line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        auto entry = mlsd_ ? ParseMlsdLine(line) : ParseListLine(line, today);
+        if (entry) {
+            listing.push_back(std::move(*entry));
+        }
+    }
+    if (!mlsd_ && mdtm_) {
+        // LIST shows no seconds; MDTM has them.
+        for (DirEntry& entry : listing) {
+            if (entry.type == kTypeFile) {
+                if (auto t = ModificationTime(entry.name)) {
+                    entry.date = FormatDate(*t);
+                }
+            }
+        }
+    }
+    return listing;
+}
+
+void FtpSession::Retrieve(const std::wstring& path, HANDLE file) {
+    DataCommand("RETR " + Encode(path), nullptr, file);
+}
+
+void FtpSession::Store(const std::wstring& path, HANDLE file) {
+    DataCommand("STOR " + Encode(path), file, nullptr);
+}
+
+std::optional<DateTime> FtpSession::ModificationTime(const std::wstring& path) {
+    if (!mdtm_ && !mlsd_) {
+        return std::nullopt;
+    }
+    const Reply r = Command("MDTM " + Encode(path));
+    if (r.code != 213 || r.text.size() < 5) {
+        return std::nullopt;
+    }
+    return ParseTimeVal(std::string_view(r.text).substr(4));
+}
+
+bool FtpSession::SetModificationTime(const std::wstring& path, const DateTime& t) {
+    if (!mfmt_) {
+        return false;
+    }
+    return Command("MFMT " + FormatTimeVal(t) + " " + Encode(path)).code == 213;
+}
+
+}  // namespace host

@@ -1,0 +1,108 @@
+// A small FTP client over Winsock for the host's remote side and its URL downloads: passive mode only,
+// binary transfers, one blocking control connection. Callers run on the host's one thread.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "Listing.h"
+
+namespace host {
+
+// A failure the user can act on; its text goes into the host's log and into automation errors.
+class HostFailure : public std::exception {
+public:
+    explicit HostFailure(std::wstring text) : text_(std::move(text)) {}
+    const std::wstring& Text() const noexcept { return text_; }
+    const char* what() const noexcept override { return "host failure"; }
+
+private:
+    std::wstring text_;
+};
+
+enum class ConnectResult : std::int32_t { Ok = 0, Unreachable = 1, LoginRefused = 2, ProtocolError = 3 };
+
+class FtpSession {
+public:
+    // Connects and logs in. On anything but Ok, why says what went wrong (never the password).
+    static ConnectResult Open(const std::wstring& host,
+                              int port,
+                              const std::wstring& user,
+                              const std::wstring& password,
+                              std::unique_ptr<FtpSession>& out,
+                              std::wstring& why);
+    ~FtpSession();
+    FtpSession(const FtpSession&) = delete;
+    FtpSession& operator=(const FtpSession&) = delete;
+
+    // The server's current directory (PWD).
+    std::wstring Pwd();
+    // False when the server refuses to enter it; the server's directory is then unchanged.
+    bool Cwd(const std::wstring& path);
+    bool Mkd(const std::wstring& path);
+    // The current directory's entries: MLSD where offered, else LIST (with MDTM for the files' seconds).
+    Listing List();
+    // Downloads path into file (positioned at its start).
+    void Retrieve(const std::wstring& path, HANDLE file);
+    void Store(const std::wstring& path, HANDLE file);
+    // MDTM; nullopt when the server has no such command or no time for the path.
+    std::optional<DateTime> ModificationTime(const std::wstring& path);
+    // MFMT; false when the server does not offer it or refused.
+    bool SetModificationTime(const std::wstring& path, const DateTime& t);
+    // False once the control connection failed; the session is then of no further use.
+    bool Alive() const noexcept { return control_ != INVALID_SOCKET; }
+
+private:
+    FtpSession() = default;
+    struct Reply {
+        int code = 0;
+        std::string text;
+    };
+    void Send(const std::string& command);
+    Reply ReadReply();
+    Reply Command(const std::string& command) {
+        Send(command);
+        return ReadReply();
+    }
+    std::string Encode(const std::wstring& path) const;
+    SOCKET OpenData();
+    // Runs a transfer command over a fresh data connection; onData gets each received block, or fills
+    // the buffer to send (returning 0 at the end).
+    void DataCommand(const std::string& command, HANDLE readFrom, HANDLE writeTo);
+    std::string ReadAllData(const std::string& command);
+    void Fail(const std::wstring& what);
+    void CloseControl() noexcept;
+
+    SOCKET control_ = INVALID_SOCKET;
+    sockaddr_storage peer_{};
+    int peerLength_ = 0;
+    std::string pending_;  // received control bytes not yet consumed
+    bool mlsd_ = false, mfmt_ = false, mdtm_ = false, epsv_ = true;
+};
+
+// Winsock for the life of the process.
+class WinsockScope {
+public:
+    WinsockScope() noexcept {
+        WSADATA data;
+        ok_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~WinsockScope() {
+        if (ok_) {
+            WSACleanup();
+        }
+    }
+    WinsockScope(const WinsockScope&) = delete;
+    WinsockScope& operator=(const WinsockScope&) = delete;
+
+private:
+    bool ok_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,458 @@
+// The host's sides, queue and transfers; see HostState.h.
+#include "HostState.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "UrlParts.h"
+
+namespace host {
+namespace {
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) noexcept : h_(h) {}
+    ~FileHandle() { reset(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const noexcept { return h_; }
+    bool ok() const noexcept { return h_ != INVALID_HANDLE_VALUE; }
+    void reset() noexcept {
+        if (h_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(h_);
+            h_ = INVALID_HANDLE_VALUE;
+        }
+    }
+
+private:
+    HANDLE h_;
+};
+
+std::wstring JoinLocal(const std::wstring& dir, const std::wstring& name) {
+    if (!dir.empty() && (dir.back() == L'\\' || dir.back() == L'/')) {
+        return dir + name;
+    }
+    return dir + L"\\" + name;
+}
+
+std::wstring JoinRemote(const std::wstring& dir, const std::wstring& name) {
+    if (!dir.empty() && dir.back() == L'/') {
+        return dir + name;
+    }
+    return dir + L"/" + name;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(std::size(buffer)), buffer, nullptr);
+    if (n == 0 || n >= std::size(buffer)) {
+        return std::wstring();
+    }
+    return std::wstring(buffer, n);
+}
+
+bool IsDirectory(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsLocalRoot(const std::wstring& dir) {
+    return FullPath(JoinLocal(dir, L"..")) == FullPath(dir);
+}
+
+DateTime ToDateTime(const FILETIME& ft) {
+    SYSTEMTIME st{};
+    FileTimeToSystemTime(&ft, &st);
+    return DateTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+}
+
+bool ToFileTime(const DateTime& t, FILETIME& ft) {
+    SYSTEMTIME st{};
+    st.wYear = static_cast<WORD>(t.year);
+    st.wMonth = static_cast<WORD>(t.month);
+    st.wDay = static_cast<WORD>(t.day);
+    st.wHour = static_cast<WORD>(t.hour);
+    st.wMinute = static_cast<WORD>(t.minute);
+    st.wSecond = static_cast<WORD>(t.second);
+    return SystemTimeToFileTime(&st, &ft) != 0;
+}
+
+std::wstring LastErrorText() {
+    const DWORD error = GetLastError();
+    wchar_t* buffer = nullptr;
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = n && buffer ? std::wstring(buffer, n) : L"Windows error " + std::to_wstring(error);
+    if (buffer) {
+        LocalFree(buffer);
+    }
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+Listing ListLocal(const std::wstring& dir) {
+    Listing listing;
+    if (!IsLocalRoot(dir)) {
+        DirEntry up{L"..", kTypeDirectory, 0, L""};
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExW(JoinLocal(dir, L"..").c_str(), GetFileExInfoStandard, &data)) {
+            up.date = FormatDate(ToDateTime(data.ftLastWriteTime));
+        }
+        listing.push_back(up);
+    }
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(JoinLocal(dir, L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        return listing;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        DirEntry entry;
+        entry.name = name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            entry.type = kTypeOther;
+        } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            entry.type = kTypeDirectory;
+        } else {
+            entry.type = kTypeFile;
+            entry.size = (static_cast<std::int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        }
+        entry.date = FormatDate(ToDateTime(found.ftLastWriteTime));
+        listing.push_back(std::move(entry));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return listing;
+}
+
+const wchar_t* DirectionText(Direction d) {
+    switch (d) {
+        case Direction::Upload:
+            return L"upload";
+        case Direction::Download:
+            return L"download";
+        case Direction::UrlDownload:
+            return L"link download";
+    }
+    return L"";
+}
+
+}  // namespace
+
+std::wstring DescribeSource(const QueueItem& item) {
+    switch (item.direction) {
+        case Direction::Upload:
+            return JoinLocal(item.localDir, item.name);
+        case Direction::Download:
+            return JoinRemote(item.remoteDir, item.name);
+        case Direction::UrlDownload:
+            return MaskUrlPassword(item.url);
+    }
+    return std::wstring();
+}
+
+std::wstring DescribeDestination(const QueueItem& item) {
+    return item.direction == Direction::Upload ? JoinRemote(item.remoteDir, item.name)
+                                               : JoinLocal(item.localDir, item.name);
+}
+
+HostState::HostState(HostView& view) : view_(view) {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(std::size(buffer)), buffer);
+    localDir_ = n && n < std::size(buffer) ? std::wstring(buffer, n) : L"C:\\";
+}
+
+HostState::~HostState() = default;
+
+std::int32_t HostState::RegisterEventListener() {
+    while (listeners_.count(nextListener_) || nextListener_ <= 0) {
+        nextListener_ = nextListener_ <= 0 ? 1 : nextListener_ + 1;
+    }
+    listeners_.insert(nextListener_);
+    return nextListener_++;
+}
+
+void HostState::UnregisterEventListener(std::int32_t id) {
+    listeners_.erase(id);
+}
+
+std::int32_t HostState::ConnectEx(const std::wstring& host,
+                                  std::int32_t port,
+                                  const std::wstring& user,
+                                  const std::wstring& password) {
+    std::unique_ptr<FtpSession> session;
+    std::wstring why;
+    const ConnectResult result = FtpSession::Open(host, port, user, password, session, why);
+    if (result != ConnectResult::Ok) {
+        view_.Log(L"Connect to " + host + L":" + std::to_wstring(port) + L" as " + user + L" failed: " + why);
+        return static_cast<std::int32_t>(result);
+    }
+    std::wstring dir;
+    try {
+        dir = session->Pwd();
+    } catch (const HostFailure& failure) {
+        view_.Log(L"Connect to " + host + L" failed: " + failure.Text());
+        return static_cast<std::int32_t>(ConnectResult::ProtocolError);
+    }
+    session_ = std::move(session);
+    remoteDir_ = dir;
+    remoteCache_.clear();
+    host_ = host;
+    port_ = port;
+    user_ = user;
+    password_ = password;
+    view_.Log(L"Connected to " + host + L":" + std::to_wstring(port) + L" as " + user + L", in " + dir);
+    return 0;
+}
+
+void HostState::CheckSide(std::int32_t side) const {
+    if (side != kSideLocal && side != kSideRemote) {
+        throw HostFailure(L"Unknown side " + std::to_wstring(side));
+    }
+}
+
+FtpSession& HostState::Session() {
+    if (!session_) {
+        throw HostFailure(L"Not connected to a server");
+    }
+    if (!session_->Alive()) {
+        // Servers drop idle connections; come back to where the client stood.
+        std::unique_ptr<FtpSession> fresh;
+        std::wstring why;
+        if (FtpSession::Open(host_, port_, user_, password_, fresh, why) != ConnectResult::Ok ||
+            !fresh->Cwd(remoteDir_)) {
+            throw HostFailure(L"Connection to the server was lost");
+        }
+        view_.Log(L"Reconnected to " + host_);
+        session_ = std::move(fresh);
+    }
+    return *session_;
+}
+
+void HostState::ChDir(std::int32_t side, const std::wstring& path) {
+    CheckSide(side);
+    if (path.empty()) {
+        return;
+    }
+    if (side == kSideLocal) {
+        const bool absolute = (path.size() >= 2 && path[1] == L':') || path[0] == L'\\' || path[0] == L'/';
+        const std::wstring target = FullPath(absolute ? path : JoinLocal(localDir_, path));
+        if (target.empty() || !IsDirectory(target)) {
+            view_.Log(L"Local: cannot enter " + path + L" from " + localDir_);
+            return;
+        }
+        localDir_ = target;
+        localCache_.erase(localDir_);
+        return;
+    }
+    FtpSession& session = Session();
+    if (!IsSafeCommandText(path) || !session.Cwd(path)) {
+        view_.Log(L"Remote: cannot enter " + path + L" from " + remoteDir_);
+        return;
+    }
+    remoteDir_ = session.Pwd();
+    remoteCache_.erase(remoteDir_);
+}
+
+std::wstring HostState::GetCurrentDir(std::int32_t side) {
+    CheckSide(side);
+    if (side == kSideRemote) {
+        Session();
+        return remoteDir_;
+    }
+    return localDir_;
+}
+
+void HostState::MakeDir(std::int32_t side, const std::wstring& name) {
+    CheckSide(side);
+    if (side == kSideLocal) {
+        if (!CreateDirectoryW(JoinLocal(localDir_, name).c_str(), nullptr)) {
+            view_.Log(L"Local: cannot make directory " + name + L" in " + localDir_ + L": " + LastErrorText());
+        }
+        localCache_.erase(localDir_);
+        return;
+    }
+    FtpSession& session = Session();
+    if (!IsSafeCommandText(name) || !session.Mkd(name)) {
+        view_.Log(L"Remote: cannot make directory " + name + L" in " + remoteDir_);
+    }
+    remoteCache_.erase(remoteDir_);
+}
+
+const Listing& HostState::CurrentListing(std::int32_t side) {
+    CheckSide(side);
+    if (side == kSideLocal) {
+        auto found = localCache_.find(localDir_);
+        if (found == localCache_.end()) {
+            found = localCache_.emplace(localDir_, ListLocal(localDir_)).first;
+        }
+        return found->second;
+    }
+    FtpSession& session = Session();
+    auto found = remoteCache_.find(remoteDir_);
+    if (found == remoteCache_.end()) {
+        Listing listing;
+        if (remoteDir_ != L"/") {
+            listing.push_back(DirEntry{L"..", kTypeDirectory, 0, L""});
+        }
+        Listing entries = session.List();
+        listing.insert(listing.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+        found = remoteCache_.emplace(remoteDir_, std::move(listing)).first;
+    }
+    return found->second;
+}
+
+std::int32_t HostState::GetDirItemCount(std::int32_t side) {
+    return static_cast<std::int32_t>(CurrentListing(side).size());
+}
+
+const DirEntry& HostState::GetDirItem(std::int32_t side, std::int32_t index) {
+    const Listing& listing = CurrentListing(side);
+    if (index < 0 || static_cast<size_t>(index) >= listing.size()) {
+        throw HostFailure(L"Index out of range");
+    }
+    return listing[static_cast<size_t>(index)];
+}
+
+void HostState::ClearQueue() {
+    queue_.clear();
+    view_.ShowQueue(queue_);
+}
+
+void HostState::AddToQueue(std::int32_t side, const std::wstring& name) {
+    QueueItem item;
+    if (side == kSideUrl) {
+        UrlParts url;
+        if (!ParseUrl(name, url) || url.scheme != L"ftp") {
+            throw HostFailure(L"Not an ftp:// link: " + MaskUrlPassword(name));
+        }
+        if (!IsSafeFileName(url.filename)) {
+            throw HostFailure(L"Unsafe file name: " + url.filename);
+        }
+        item.direction = Direction::UrlDownload;
+        item.name = url.filename;
+        item.url = name;
+        item.localDir = localDir_;
+    } else {
+        CheckSide(side);
+        if (!IsSafeFileName(name)) {
+            throw HostFailure(L"Unsafe file name: " + name);
+        }
+        Session();
+        item.direction = side == kSideLocal ? Direction::Upload : Direction::Download;
+        item.name = name;
+        item.localDir = localDir_;
+        item.remoteDir = remoteDir_;
+    }
+    item.state = L"queued";
+    queue_.push_back(std::move(item));
+    view_.ShowQueue(queue_);
+}
+
+void HostState::TransferQueue() {
+    view_.Log(L"Transferring " + std::to_wstring(queue_.size()) + L" queued file(s)");
+    for (QueueItem& item : queue_) {
+        try {
+            switch (item.direction) {
+                case Direction::Upload:
+                    Upload(item);
+                    break;
+                case Direction::Download:
+                    Download(item);
+                    break;
+                case Direction::UrlDownload:
+                    DownloadUrl(item);
+                    break;
+            }
+            item.state = L"done";
+        } catch (const HostFailure& failure) {
+            item.state = L"failed: " + failure.Text();
+        } catch (const std::exception&) {
+            item.state = L"failed: out of memory";
+        }
+        view_.Log(std::wstring(DirectionText(item.direction)) + L" " + DescribeSource(item) + L" -> " +
+                  DescribeDestination(item) + L": " + item.state);
+        view_.ShowQueue(queue_);
+    }
+    queue_.clear();
+    view_.ShowQueue(queue_);
+}
+
+void HostState::Upload(const QueueItem& item) {
+    FtpSession& session = Session();
+    FileHandle file(CreateFileW(JoinLocal(item.localDir, item.name).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                                nullptr));
+    if (!file.ok()) {
+        throw HostFailure(L"cannot open " + item.name + L": " + LastErrorText());
+    }
+    FILETIME written{};
+    GetFileTime(file.get(), nullptr, nullptr, &written);
+    const std::wstring target = JoinRemote(item.remoteDir, item.name);
+    remoteCache_.erase(item.remoteDir);
+    session.Store(target, file.get());
+    session.SetModificationTime(target, ToDateTime(written));
+}
+
+void HostState::ReceiveInto(FtpSession& session,
+                            const std::wstring& remotePath,
+                            const std::wstring& localDir,
+                            const std::wstring& name) {
+    // The data lands under a temporary name in the target folder and takes the final name only when
+    // complete, so a broken transfer never leaves a truncated file that looks like the real one.
+    wchar_t temp[MAX_PATH * 2];
+    if (!GetTempFileNameW(localDir.c_str(), L"ftp", 0, temp)) {
+        throw HostFailure(L"cannot write in " + localDir + L": " + LastErrorText());
+    }
+    localCache_.erase(localDir);
+    bool renamed = false;
+    try {
+        FileHandle file(CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr));
+        if (!file.ok()) {
+            throw HostFailure(L"cannot write " + std::wstring(temp) + L": " + LastErrorText());
+        }
+        session.Retrieve(remotePath, file.get());
+        FILETIME ft;
+        const auto modified = session.ModificationTime(remotePath);
+        if (modified && ToFileTime(*modified, ft)) {
+            SetFileTime(file.get(), nullptr, nullptr, &ft);
+        }
+        file.reset();
+        if (!MoveFileExW(temp, JoinLocal(localDir, name).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            throw HostFailure(L"cannot replace " + name + L": " + LastErrorText());
+        }
+        renamed = true;
+    } catch (...) {
+        if (!renamed) {
+            DeleteFileW(temp);
+        }
+        throw;
+    }
+}
+
+void HostState::Download(const QueueItem& item) {
+    ReceiveInto(Session(), JoinRemote(item.remoteDir, item.name), item.localDir, item.name);
+}
+
+void HostState::DownloadUrl(const QueueItem& item) {
+    UrlParts url;
+    if (!ParseUrl(item.url, url)) {
+        throw HostFailure(L"not a link");
+    }
+    std::unique_ptr<FtpSession> session;
+    std::wstring why;
+    const std::wstring user = url.hasUser ? url.user : L"anonymous";
+    const std::wstring password = url.hasUser ? url.password : L"anonymous@";
+    if (FtpSession::Open(url.host, url.port, user, password, session, why) != ConnectResult::Ok) {
+        throw HostFailure(why);
+    }
+    ReceiveInto(*session, JoinRemote(url.directory, url.filename), item.localDir, item.name);
+}
+
+}  // namespace host

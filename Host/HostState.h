@@ -1,0 +1,95 @@
+// The one state of the host process that every client shares: the local and the FTP side with their
+// current directories and listing caches, the transfer queue and the listener ids. Methods throw
+// HostFailure with the text a user sees; the automation layer turns that into DISP_E_EXCEPTION.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FtpClient.h"
+#include "Listing.h"
+
+namespace host {
+
+inline constexpr std::int32_t kSideLocal = 0;
+inline constexpr std::int32_t kSideRemote = 1;
+inline constexpr std::int32_t kSideUrl = 3;
+
+enum class Direction { Upload, Download, UrlDownload };
+
+struct QueueItem {
+    Direction direction = Direction::Upload;
+    std::wstring name;       // file name (for a URL download: the safe last segment of the link)
+    std::wstring localDir;   // captured when queued
+    std::wstring remoteDir;  // captured when queued; unused for URL downloads
+    std::wstring url;        // URL downloads only; holds the password, so never shown as it is
+    std::wstring state;      // "queued", "done" or "failed: ..."
+};
+
+// What the host's window shows. Texts handed here never hold a password.
+class HostView {
+public:
+    virtual ~HostView() = default;
+    virtual void Log(const std::wstring& line) = 0;
+    virtual void ShowQueue(const std::vector<QueueItem>& queue) = 0;
+};
+
+// Source and destination texts of a queue item for display, passwords masked.
+std::wstring DescribeSource(const QueueItem& item);
+std::wstring DescribeDestination(const QueueItem& item);
+
+class HostState {
+public:
+    explicit HostState(HostView& view);
+    ~HostState();
+
+    std::int32_t RegisterEventListener();
+    void UnregisterEventListener(std::int32_t id);
+
+    // 0 on success, else a ConnectResult code; a failure keeps the previous connection.
+    std::int32_t ConnectEx(const std::wstring& host,
+                           std::int32_t port,
+                           const std::wstring& user,
+                           const std::wstring& password);
+    void ChDir(std::int32_t side, const std::wstring& path);
+    std::wstring GetCurrentDir(std::int32_t side);
+    void MakeDir(std::int32_t side, const std::wstring& name);
+    std::int32_t GetDirItemCount(std::int32_t side);
+    const DirEntry& GetDirItem(std::int32_t side, std::int32_t index);
+
+    void ClearQueue();
+    void AddToQueue(std::int32_t side, const std::wstring& name);
+    std::int32_t GetQueueItemCount() const { return static_cast<std::int32_t>(queue_.size()); }
+    void TransferQueue();
+
+private:
+    void CheckSide(std::int32_t side) const;
+    FtpSession& Session();
+    const Listing& CurrentListing(std::int32_t side);
+    void Upload(const QueueItem& item);
+    void Download(const QueueItem& item);
+    void DownloadUrl(const QueueItem& item);
+    void ReceiveInto(FtpSession& session,
+                     const std::wstring& remotePath,
+                     const std::wstring& localDir,
+                     const std::wstring& name);
+
+    HostView& view_;
+    std::wstring localDir_;
+    std::wstring remoteDir_;
+    std::unique_ptr<FtpSession> session_;
+    // Kept for a silent reconnect when the server dropped an idle connection.
+    std::wstring host_, user_, password_;
+    std::int32_t port_ = 0;
+    std::map<std::wstring, Listing> localCache_;
+    std::map<std::wstring, Listing> remoteCache_;
+    std::vector<QueueItem> queue_;
+    std::set<std::int32_t> listeners_;
+    std::int32_t nextListener_ = 1;
+};
+
+}  // namespace host

@@ -1,0 +1,191 @@
+// Link splitting for SeparateURLComponents and URL downloads; see UrlParts.h.
+#include "UrlParts.h"
+
+#include <cwctype>
+
+#include "Text.h"
+
+namespace host {
+namespace {
+
+int HexValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9') {
+        return c - L'0';
+    }
+    if (c >= L'a' && c <= L'f') {
+        return c - L'a' + 10;
+    }
+    if (c >= L'A' && c <= L'F') {
+        return c - L'A' + 10;
+    }
+    return -1;
+}
+
+// %XX sequences are UTF-8 bytes; a stray "%" stays as it is.
+std::wstring PercentDecode(std::wstring_view text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            bytes.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+        } else {
+            bytes += common::ToUtf8(text.substr(i, 1));
+        }
+    }
+    return common::FromUtf8(bytes);
+}
+
+std::int32_t DefaultPort(const std::wstring& scheme) {
+    if (scheme == L"ftp") {
+        return 21;
+    }
+    if (scheme == L"http") {
+        return 80;
+    }
+    if (scheme == L"https") {
+        return 443;
+    }
+    return 0;
+}
+
+// Start and length of the user-info part ("user:password") of a link, if it has one.
+bool FindUserInfo(std::wstring_view text, size_t& start, size_t& end) {
+    const size_t sep = text.find(L"://");
+    if (sep == std::wstring_view::npos) {
+        return false;
+    }
+    start = sep + 3;
+    size_t authorityEnd = text.find_first_of(L"/?#", start);
+    if (authorityEnd == std::wstring_view::npos) {
+        authorityEnd = text.size();
+    }
+    const size_t at = text.substr(0, authorityEnd).rfind(L'@');
+    if (at == std::wstring_view::npos || at < start) {
+        return false;
+    }
+    end = at;
+    return true;
+}
+
+}  // namespace
+
+bool ParseUrl(std::wstring_view text, UrlParts& out) {
+    const size_t sep = text.find(L"://");
+    if (sep == std::wstring_view::npos || sep == 0 || !std::iswalpha(text[0])) {
+        return false;
+    }
+    UrlParts parts;
+    for (wchar_t c : text.substr(0, sep)) {
+        if (!(std::iswalnum(c) || c == L'+' || c == L'-' || c == L'.') || c > 0x7f) {
+            return false;
+        }
+        parts.scheme.push_back(static_cast<wchar_t>(std::towlower(c)));
+    }
+    const size_t authorityStart = sep + 3;
+    size_t authorityEnd = text.find_first_of(L"/?#", authorityStart);
+    if (authorityEnd == std::wstring_view::npos) {
+        authorityEnd = text.size();
+    }
+    std::wstring_view authority = text.substr(authorityStart, authorityEnd - authorityStart);
+    const size_t at = authority.rfind(L'@');
+    if (at != std::wstring_view::npos) {
+        const std::wstring_view userInfo = authority.substr(0, at);
+        const size_t colon = userInfo.find(L':');
+        parts.user = PercentDecode(userInfo.substr(0, colon));
+        if (colon != std::wstring_view::npos) {
+            parts.password = PercentDecode(userInfo.substr(colon + 1));
+        }
+        parts.hasUser = true;
+        authority = authority.substr(at + 1);
+    }
+    std::wstring_view portText;
+    if (!authority.empty() && authority[0] == L'[') {
+        const size_t close = authority.find(L']');
+        if (close == std::wstring_view::npos) {
+            return false;
+        }
+        parts.host = std::wstring(authority.substr(1, close - 1));
+        const std::wstring_view rest = authority.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest[0] != L':') {
+                return false;
+            }
+            portText = rest.substr(1);
+        }
+    } else {
+        const size_t colon = authority.rfind(L':');
+        parts.host = std::wstring(authority.substr(0, colon));
+        if (colon != std::wstring_view::npos) {
+            portText = authority.substr(colon + 1);
+        }
+    }
+    if (parts.host.empty()) {
+        return false;
+    }
+    for (wchar_t c : parts.host) {
+        if (c <= L' ' || c == L'%' || c == L'\\' || c == L'@') {
+            return false;
+        }
+    }
+    parts.port = DefaultPort(parts.scheme);
+    if (!portText.empty()) {
+        if (portText.size() > 5) {
+            return false;
+        }
+        std::int32_t port = 0;
+        for (wchar_t c : portText) {
+            if (c < L'0' || c > L'9') {
+                return false;
+            }
+            port = port * 10 + (c - L'0');
+        }
+        if (port < 1 || port > 65535) {
+            return false;
+        }
+        parts.port = port;
+    }
+    std::wstring_view path = text.substr(authorityEnd);
+    path = path.substr(0, path.find_first_of(L"?#"));
+    if (path.empty()) {
+        path = L"/";
+    }
+    const size_t lastSlash = path.rfind(L'/');
+    parts.directory = PercentDecode(lastSlash == 0 ? std::wstring_view(L"/") : path.substr(0, lastSlash));
+    parts.filename = PercentDecode(path.substr(lastSlash + 1));
+    out = std::move(parts);
+    return true;
+}
+
+std::wstring MaskUrlPassword(std::wstring_view text) {
+    size_t start = 0;
+    size_t end = 0;
+    if (!FindUserInfo(text, start, end)) {
+        return std::wstring(text);
+    }
+    const size_t colon = text.substr(0, end).find(L':', start);
+    if (colon == std::wstring_view::npos) {
+        return std::wstring(text);
+    }
+    std::wstring masked(text.substr(0, colon + 1));
+    masked += L"***";
+    masked += text.substr(end);
+    return masked;
+}
+
+bool IsSafeFileName(std::wstring_view name) {
+    if (name.empty() || name == L"." || name == L"..") {
+        return false;
+    }
+    for (wchar_t c : name) {
+        if (c == L'/' || c == L'\\' || c == L':' || c < 0x20 || c == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsSafeCommandText(std::wstring_view text) {
+    return text.find_first_of(std::wstring_view(L"\r\n\0", 3)) == std::wstring_view::npos;
+}
+
+}  // namespace host
