@@ -1,0 +1,107 @@
+// Port, check box and name rules, and the calendar arithmetic behind DateStr2Date.
+#include "MirrorRules.h"
+
+#include "HostApi.h"
+#include "Text.h"
+
+namespace twinnel {
+
+namespace {
+
+std::optional<std::int64_t> ParseWholeNumber(std::wstring_view text, std::int64_t max) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - L'0');
+        if (value > max) {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+    y -= m <= 2;
+    const std::int64_t era = FloorDiv(y, 400);
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+constexpr std::int64_t kDaysFrom1970To1899 = -25569;  // 30 December 1899 counted from 1 January 1970
+
+}  // namespace
+
+std::optional<std::int32_t> ParsePort(std::wstring_view text) {
+    const auto value = ParseWholeNumber(text, 65535);
+    if (!value || *value < 1) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*value);
+}
+
+std::optional<int> ParseCheckValue(std::wstring_view text) {
+    const auto value = ParseWholeNumber(common::TrimSpaces(text), 2);
+    if (!value) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
+}
+
+std::wstring UpperName(std::wstring_view name) {
+    std::wstring out(name);
+    for (auto& c : out) {
+        if ((c >= L'a' && c <= L'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
+            c = static_cast<wchar_t>(c - 0x20);
+        }
+    }
+    return out;
+}
+
+bool IsUnsafeName(std::wstring_view name) {
+    return name.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\:") != std::wstring_view::npos;
+}
+
+std::int64_t SerialDate(std::int32_t year, std::int32_t month, std::int32_t day) {
+    std::int64_t y = year;
+    if (y >= 0 && y < 30) {
+        y += 2000;
+    } else if (y >= 30 && y < 100) {
+        y += 1900;
+    }
+    const std::int64_t months = y * 12 + (static_cast<std::int64_t>(month) - 1);
+    const std::int64_t carriedYear = FloorDiv(months, 12);
+    const std::int64_t carriedMonth = months - carriedYear * 12 + 1;
+    return DaysFromCivil(carriedYear, carriedMonth, 1) - kDaysFrom1970To1899 + (static_cast<std::int64_t>(day) - 1);
+}
+
+double DateFromParts(std::int32_t year,
+                     std::int32_t month,
+                     std::int32_t day,
+                     std::int32_t hour,
+                     std::int32_t minute,
+                     std::int32_t second) {
+    static const std::int64_t kFirst = SerialDate(100, 1, 1);
+    static const std::int64_t kPastLast = SerialDate(10000, 1, 1);
+    const std::int64_t seconds =
+        static_cast<std::int64_t>(hour) * 3600 + static_cast<std::int64_t>(minute) * 60 + second;
+    const std::int64_t days = SerialDate(year, month, day) + FloorDiv(seconds, 86400);
+    const std::int64_t secondOfDay = seconds - FloorDiv(seconds, 86400) * 86400;
+    if (days < kFirst || days >= kPastLast) {
+        throw common::HostError(L"Date out of range");
+    }
+    return static_cast<double>(days) + static_cast<double>(secondOfDay) / 86400.0;
+}
+
+}  // namespace twinnel

@@ -1,0 +1,191 @@
+// The mirror run from the click to the beep, attaching to and detaching from the host, and the log.
+#include "frmMain.h"
+
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "MirrorRules.h"
+#include "Text.h"
+
+namespace twinnel {
+
+namespace {
+
+std::wstring DescribeCurrentException() {
+    try {
+        throw;
+    } catch (const common::HostError& e) {
+        return e.Description();
+    } catch (const std::bad_alloc&) {
+        return L"Out of memory";
+    } catch (const std::exception& e) {
+        return common::FromUtf8(e.what());
+    } catch (...) {
+        return L"Unknown error";
+    }
+}
+
+}  // namespace
+
+frmMain::frmMain(MirrorView& view,
+                 common::HostApiFactory hostFactory,
+                 common::ProfileFile& profile,
+                 common::CodePage& codePage,
+                 common::SecretProtector& protector,
+                 std::wstring programFolder)
+    : Settings(profile, codePage, [&view](const std::wstring& text) { view.ShowMessage(text); }),
+      view_(view),
+      hostFactory_(std::move(hostFactory)),
+      protector_(protector),
+      programFolder_(std::move(programFolder)) {}
+
+frmMain::~frmMain() = default;
+
+common::HostApi& frmMain::Host() {
+    if (!FtpApi) {
+        throw common::HostError(L"Not attached to Quorvel");
+    }
+    return *FtpApi;
+}
+
+void frmMain::LogMsg(const std::wstring& Msg) {
+    view_.AppendLog(Msg);
+}
+
+bool frmMain::InitFTP() {
+    try {
+        FtpApi = hostFactory_();  // a failed creation keeps the reference held before
+        ListenerId = FtpApi->RegisterEventListener();
+        FtpApi->ShowWindow(1);
+        LogMsg(L"Quorvel initialized");
+        return true;
+    } catch (...) {
+        view_.ShowMessage(L"Quorvel Initialize failed: " + DescribeCurrentException());
+        return false;
+    }
+}
+
+void frmMain::CloseFTP() {
+    // Each step on its own: a host that is gone or was never attached must not stop the rest.
+    try {
+        Host().UnregisterEventListener(ListenerId);
+    } catch (...) {
+    }
+    try {
+        Host().ExitApp();
+    } catch (...) {
+    }
+    FtpApi.reset();
+    LogMsg(L"Quorvel resources freed");
+}
+
+void frmMain::cmdTwinnel_Click() {
+    // Host calls may pump messages: a click that arrives during a run must not start a second one.
+    if (running_ || unloaded_) {
+        return;
+    }
+    running_ = true;
+    view_.SetButtonsEnabled(false);
+    dateCache_.clear();
+    sourceDir_.reset();
+    destListing_ = nullptr;
+    try {
+        MirrorRun();
+    } catch (...) {
+        // Whatever failed (a host call, a conversion, the walk, a host that went away), the user learns why,
+        // the host is let go and the window stays usable.
+        view_.ShowMessage(L"Mirroring failed: " + DescribeCurrentException());
+        CloseFTP();
+    }
+    destListing_ = nullptr;
+    running_ = false;
+    view_.SetButtonsEnabled(true);
+
+    const auto pending = std::exchange(pendingClose_, PendingClose::None);
+    if (pending == PendingClose::Exit) {
+        cmdExit_Click();
+    } else if (pending == PendingClose::CloseBox) {
+        Unload();
+    }
+}
+
+void frmMain::MirrorRun() {
+    if (!InitFTP()) {
+        view_.ShowMessage(L"Mirroring failed.");
+        return;
+    }
+
+    std::wstring hostName = common::TrimSpaces(view_.GetText(TextField::HostName));
+    const std::optional<std::int32_t> port = ParsePort(common::TrimSpaces(view_.GetText(TextField::Port)));
+    std::wstring userName = common::TrimSpaces(view_.GetText(TextField::UserName));
+    std::wstring password = common::TrimSpaces(view_.GetText(TextField::Password));
+    std::wstring localDir = common::TrimSpaces(view_.GetText(TextField::LocalDir));
+    std::wstring remoteDir = common::TrimSpaces(view_.GetText(TextField::RemoteDir));
+    const bool recursive = view_.GetCheck(CheckField::Recursive) == kChecked;
+    const std::int32_t src = view_.GetLocalToRemote() ? common::SideLocal : common::SideRemote;
+
+    // A port that is not a whole number in 1..65535 is refused like an empty field.
+    if (hostName.empty() || !port || userName.empty() || password.empty()) {
+        view_.ShowMessage(L"You must fill in all fields before starting mirroring.");
+        CloseFTP();
+        return;
+    }
+
+    view_.ClearLog();
+
+    std::int32_t portValue = *port;
+    if (Host().ConnectEx(hostName, portValue, userName, password) != 0) {
+        view_.ShowMessage(L"Connect to remote server failed.");
+        CloseFTP();
+        return;
+    }
+
+    Host().ChDir(static_cast<std::int16_t>(common::SideLocal), localDir);
+    Host().ChDir(static_cast<std::int16_t>(common::SideRemote), remoteDir);
+    Host().ClearQueue();
+
+    CopyAllFilesInDir(src, L"", recursive);
+
+    if (Host().GetQueueItemCount() != 0) {
+        LogMsg(L"Actual file transfer...");
+        Host().TransferQueue();
+        LogMsg(L"...done");
+    }
+
+    CloseFTP();
+    view_.Beep();
+}
+
+void frmMain::cmdExit_Click() {
+    if (unloaded_) {
+        return;
+    }
+    if (running_) {
+        pendingClose_ = PendingClose::Exit;
+        return;
+    }
+    CloseFTP();
+    Unload();
+}
+
+void frmMain::RequestClose() {
+    if (unloaded_) {
+        return;
+    }
+    if (running_) {
+        if (pendingClose_ == PendingClose::None) {
+            pendingClose_ = PendingClose::CloseBox;
+        }
+        return;
+    }
+    Unload();
+}
+
+void frmMain::Unload() {
+    unloaded_ = true;
+    Form_Unload();
+    view_.Close();
+}
+
+}  // namespace twinnel

@@ -1,0 +1,94 @@
+// The mirror window's logic: the run, the directory walk, the transfer decision and the saved fields,
+// driving the host through its automation contract and the window through MirrorView.
+//
+// How to use:
+//   twinnel::frmMain form(view, hostFactory, profileFile, codePage, protector, programFolder);
+//   form.Form_Load();                 // before the window is shown
+//   form.cmdTwinnel_Click();          // "Mirror NOW!" (and Enter)
+//   form.cmdExit_Click();             // "Exit" (and Esc)
+//   form.RequestClose();              // the close box: held while a run is in progress
+// Nothing here includes <windows.h>; the names below would clash with its macros (CopyFile).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "FileClass.h"
+#include "HostApi.h"
+#include "MirrorView.h"
+#include "SecretProtector.h"
+#include "SettingsStore.h"
+
+namespace twinnel {
+
+class DestinationListing;
+
+inline constexpr wchar_t kSettingsFileName[] = L"Mirror.Ini";
+inline constexpr wchar_t kDefaultHostName[] = L"ftp.example.com";
+inline constexpr wchar_t kDefaultPassword[] = L"anonymous@example.com";
+
+class frmMain {
+public:
+    frmMain(MirrorView& view,
+            common::HostApiFactory hostFactory,
+            common::ProfileFile& profile,
+            common::CodePage& codePage,
+            common::SecretProtector& protector,
+            std::wstring programFolder);
+    ~frmMain();
+    frmMain(const frmMain&) = delete;
+    frmMain& operator=(const frmMain&) = delete;
+
+    // Window events.
+    void Form_Load();
+    void Form_Unload();
+    void cmdTwinnel_Click();
+    void cmdExit_Click();
+    // The close box. Closing waits for a run in progress to end, since the run's calls are still on the stack.
+    void RequestClose();
+
+    bool IsRunning() const { return running_; }
+    bool IsUnloaded() const { return unloaded_; }
+
+    bool InitFTP();
+    void CloseFTP();
+    void LogMsg(const std::wstring& Msg);
+
+    // One level of the walk. Returns true when it left both sides inside ChDirTo, so that the caller has to
+    // step both back up; false when it entered nothing or has already put both sides back where they were.
+    bool CopyAllFilesInDir(std::int32_t Src, const std::wstring& ChDirTo, bool Recursive);
+    void CopyFile(std::int32_t Src, const FileClass& SrcFile);
+    double DateStr2Date(const std::wstring& DateStr);
+
+    std::unique_ptr<common::HostApi> FtpApi;  // empty when nothing is attached
+    std::int32_t ListenerId = 0;
+    common::SettingsStore Settings;  // holds IniFileName
+
+private:
+    enum class PendingClose { None, CloseBox, Exit };
+
+    void MirrorRun();
+    void Unload();
+    common::HostApi& Host();
+    void LoadCheck(CheckField field, const wchar_t* key);
+
+    MirrorView& view_;
+    common::HostApiFactory hostFactory_;
+    common::SecretProtector& protector_;
+    std::wstring programFolder_;
+
+    bool running_ = false;
+    bool unloaded_ = false;
+    PendingClose pendingClose_ = PendingClose::None;
+
+    // Per run: each distinct date text is parsed once, the source side's current directory as last read,
+    // and the destination listing of the level being processed.
+    std::unordered_map<std::wstring, double> dateCache_;
+    std::optional<std::wstring> sourceDir_;
+    DestinationListing* destListing_ = nullptr;
+};
+
+}  // namespace twinnel

@@ -1,0 +1,105 @@
+// Port, check box and name rules, and the calendar arithmetic of dates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "HostApi.h"
+#include "MirrorRules.h"
+
+namespace twinnel {
+namespace {
+
+TEST(ParsePortTest, AcceptsWholeNumbersFromOneTo65535) {
+    const struct {
+        const wchar_t* text;
+        std::optional<std::int32_t> port;
+    } cases[] = {
+        {L"21", 21},
+        {L"1", 1},
+        {L"021", 21},
+        {L"32768", 32768},
+        {L"65535", 65535},
+        {L"0", std::nullopt},
+        {L"65536", std::nullopt},
+        {L"", std::nullopt},
+        {L"-21", std::nullopt},
+        {L"2 1", std::nullopt},
+        {L"21.0", std::nullopt},
+        {L"abc", std::nullopt},
+        {L"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParsePort(c.text), c.port) << "port text '" << common::HostError(c.text).what() << "'";
+    }
+}
+
+TEST(ParseCheckValueTest, OnlyZeroOneOrTwoSetTheBox) {
+    const struct {
+        const wchar_t* text;
+        std::optional<int> value;
+    } cases[] = {
+        {L"0", 0},
+        {L"1", 1},
+        {L"2", 2},
+        {L" 2 ", 2},
+        {L"-1", std::nullopt},
+        {L"5", std::nullopt},
+        {L"yes", std::nullopt},
+        {L"", std::nullopt},
+        {L"1.5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseCheckValue(c.text), c.value) << common::HostError(c.text).what();
+    }
+}
+
+TEST(UpperNameTest, FoldsAsciiAndLatin1LettersOnly) {
+    EXPECT_EQ(UpperName(L"ReadMe.txt"), L"README.TXT");
+    EXPECT_EQ(UpperName(L"\u00e9t\u00e9 \u00f7"), L"\u00c9T\u00c9 \u00f7");
+    EXPECT_EQ(UpperName(L" a "), L" A ");  // no trimming
+}
+
+TEST(IsUnsafeNameTest, RefusesNamesThatLeaveTheDirectory) {
+    for (const wchar_t* name : {L"", L".", L"..", L"a/b", L"..\\x", L"c:evil", L"/etc", L"x\\"}) {
+        EXPECT_TRUE(IsUnsafeName(name)) << common::HostError(name).what();
+    }
+    for (const wchar_t* name : {L"a", L"...", L".hidden", L"a b", L"x..y"}) {
+        EXPECT_FALSE(IsUnsafeName(name)) << common::HostError(name).what();
+    }
+}
+
+TEST(DateFromPartsTest, CarriesEveryUnitIntoTheNextLarger) {
+    const double jan1 = DateFromParts(2024, 1, 1, 0, 0, 0);
+    EXPECT_EQ(DateFromParts(1899, 12, 30, 0, 0, 0), 0.0);
+    EXPECT_EQ(DateFromParts(1900, 1, 1, 0, 0, 0), 2.0);
+    EXPECT_EQ(jan1, 45292.0);
+    EXPECT_EQ(DateFromParts(2023, 13, 1, 0, 0, 0), jan1);  // month 13
+    EXPECT_EQ(DateFromParts(2024, 0, 1, 0, 0, 0), DateFromParts(2023, 12, 1, 0, 0, 0));
+    EXPECT_EQ(DateFromParts(2023, 12, 32, 0, 0, 0), jan1);                               // day 32
+    EXPECT_EQ(DateFromParts(2024, 3, 0, 0, 0, 0), DateFromParts(2024, 2, 29, 0, 0, 0));  // leap year
+    EXPECT_EQ(DateFromParts(2024, 1, 1, 0, 75, 0), DateFromParts(2024, 1, 1, 1, 15, 0));
+    EXPECT_EQ(DateFromParts(2023, 12, 31, 24, 0, 0), jan1);  // hour 24
+    EXPECT_EQ(DateFromParts(2024, 1, 1, 0, 0, -1), DateFromParts(2023, 12, 31, 23, 59, 59));
+    EXPECT_DOUBLE_EQ(DateFromParts(2024, 1, 1, 6, 0, 0), jan1 + 0.25);
+    EXPECT_EQ(DateFromParts(24, 1, 1, 0, 0, 0), jan1);  // two-digit years
+    EXPECT_EQ(DateFromParts(99, 1, 1, 0, 0, 0), DateFromParts(1999, 1, 1, 0, 0, 0));
+    EXPECT_EQ(DateFromParts(0, 0, 0, 0, 0, 0), DateFromParts(1999, 11, 30, 0, 0, 0));  // what a host writes for none
+}
+
+TEST(DateFromPartsTest, KeepsEarlyDatesInTimeOrder) {
+    EXPECT_LT(DateFromParts(1899, 12, 29, 6, 0, 0), DateFromParts(1899, 12, 29, 18, 0, 0));
+    EXPECT_LT(DateFromParts(1899, 12, 29, 18, 0, 0), DateFromParts(1899, 12, 30, 0, 0, 0));
+}
+
+TEST(DateFromPartsTest, RefusesDatesOutsideYears100To9999) {
+    EXPECT_NO_THROW(DateFromParts(100, 1, 1, 0, 0, 0));
+    EXPECT_NO_THROW(DateFromParts(9999, 12, 31, 23, 59, 59));
+    EXPECT_THROW(DateFromParts(9999, 12, 31, 24, 0, 0), common::HostError);
+    EXPECT_THROW(DateFromParts(10000, 1, 1, 0, 0, 0), common::HostError);
+    EXPECT_THROW(DateFromParts(9999, 13, 1, 0, 0, 0), common::HostError);
+    EXPECT_THROW(DateFromParts(-1, 1, 1, 0, 0, 0), common::HostError);
+    EXPECT_THROW(DateFromParts(100, 1, 0, 0, 0, 0), common::HostError);
+}
+
+}  // namespace
+}  // namespace twinnel
