@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -308,6 +309,15 @@ TEST_F(HostServerTest, ListsBothSidesWithTypesSizesAndUtcDates) {
         api_->GetDateComponents(date, y, mo, d, h, mi, s);
         EXPECT_EQ((std::vector<std::int32_t>{y, mo, d, h, mi, s}), (std::vector<std::int32_t>{2021, 3, 4, 5, 6, 7}));
     }
+    // The trace shows each argument's form and the result's type: the 3 GiB size went out as 64 bits.
+    const std::string trace = TraceText();
+    EXPECT_TRUE(
+        std::regex_search(trace, std::regex(R"(\nGetDirItem I4\|BYREF=1 I4\|BYREF=\d+ I2=1 -> BSTR "a\.txt"\n)")))
+        << trace;
+    EXPECT_TRUE(
+        std::regex_search(trace, std::regex(R"(\nGetDirItem I4\|BYREF=0 I4\|BYREF=\d+ I2=3 -> I8 3221225472\n)")))
+        << trace;
+    EXPECT_TRUE(std::regex_search(trace, std::regex(R"(\nGetDirItem I4\|BYREF=1 I4\|BYREF=\d+ I2=3 -> I4 5\n)")));
     // A root has no parent entry.
     Enter(kRemote, L"/");
     EXPECT_EQ(Find(List(*api_, kRemote), L".."), nullptr);
@@ -559,6 +569,39 @@ TEST_F(HostServerTest, HostWithoutWindowEndsWhenItsLastClientReleases) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(HostProcesses().size(), 1u) << "a client still holds the host";
     second.reset();
+    EXPECT_TRUE(WaitForNoHost());
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring ReadRegistryText(HKEY root, const std::wstring& key) {
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+        return std::wstring();
+    }
+    return value;
+}
+
+TEST(HostRegistration, RegistersForTheCurrentUserAndUnregistersAgain) {
+    ASSERT_TRUE(WaitForNoHost());
+    const std::wstring clsid = ReadRegistryText(HKEY_CURRENT_USER, L"Software\\Classes\\FTP.API\\CLSID");
+    ASSERT_FALSE(clsid.empty());
+    const std::wstring server =
+        ReadRegistryText(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\" + clsid + L"\\LocalServer32");
+    EXPECT_EQ(server, L"\"" + WinePath(FTPAPIHOST_EXE) + L"\"");
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\" + clsid + L"\\ProgID"), L"FTP.API");
+
+    ASSERT_EQ(RunHost(L"/UnregServer"), 0);
+    EXPECT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, L"Software\\Classes\\FTP.API\\CLSID").empty());
+    EXPECT_THROW(common::win::CreateDispatchHostApi(), HostError);
+
+    ASSERT_EQ(RunHost(L"/RegServer"), 0);
+    auto api = common::win::CreateDispatchHostApi();
+    EXPECT_EQ(api->GetQueueItemCount(), 0);
+    api.reset();
     EXPECT_TRUE(WaitForNoHost());
 }
 
