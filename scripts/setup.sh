@@ -8,6 +8,7 @@ packages=(
     wine wine64 xvfb xauth x11-utils imagemagick             # running and seeing the Windows programs
     python3 python3-pyftpdlib lftp                           # FTP server for tests and demo, lftp for the benchmark
     xdotool procps util-linux
+    fonts-liberation                                         # Arial's metrics under Wine, so windows lay out as designed
 )
 
 missing=()

@@ -1,0 +1,343 @@
+// The mirror window: layout table, message translation and the view the portable logic drives.
+#include "MirrorWindow.h"
+
+#include <iterator>
+
+#include "ControlIds.h"
+
+namespace twinnel::win {
+
+namespace {
+
+using namespace twinnel::ids;
+
+enum class Font { Label, Heading };
+
+// One control of the design, in tab order (which is also creation order, so the dialog manager's tab and
+// access key order follow it). Positions and sizes in twips.
+struct ControlSpec {
+    int id;
+    const wchar_t* className;
+    const wchar_t* caption;
+    int left, top, width, height;
+    DWORD style;
+    DWORD exStyle;
+    Font font;
+    bool autoSize;  // a label that sizes itself to its caption
+};
+
+constexpr DWORD kLabel = SS_LEFT | WS_GROUP;
+constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP;
+constexpr DWORD kCheck = BS_3STATE | WS_TABSTOP | WS_GROUP;  // 3-state: the saved value 2 shows grayed
+
+constexpr wchar_t kDescription[] =
+    L"This Quorvel Plug-In copies new and updated files between local hard disk and remote FTP server. This "
+    L"program is most useful on updating web sites, when you store and update files on local hard disk (local "
+    L"image) and the mirror changes to remote site. The mirroring process transfers only new and updated files to "
+    L"remote server, effectively reducing network traffic to minimum and transferring only needed files.";
+
+// clang-format off
+const ControlSpec kControls[] = {
+    {kLblLocalDirectory, L"STATIC", L"&Local Directory:", 180, 780, 1140, 210, kLabel, 0, Font::Label, true},
+    {kTxtLocalDir, L"EDIT", L"c:\\temp", 1620, 720, 3135, 285, kEdit, WS_EX_CLIENTEDGE, Font::Label, false},
+    {kOptLocalToRemote, L"BUTTON", L"Mirror L&OCAL to REMOTE", 1620, 1140, 2955, 255,
+     BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0, Font::Label, false},
+    {kOptRemoteToLocal, L"BUTTON", L"Mirror R&EMOTE to LOCAL", 1620, 1380, 2955, 255, BS_AUTORADIOBUTTON, 0,
+     Font::Label, false},
+    {kLblHostName, L"STATIC", L"&Host Name:", 180, 2400, 825, 210, kLabel, 0, Font::Label, true},
+    {kTxtHostName, L"EDIT", L"", 1560, 2340, 3135, 285, kEdit, WS_EX_CLIENTEDGE, Font::Label, false},
+    {kLblPort, L"STATIC", L"&Port:", 180, 2760, 330, 210, kLabel, 0, Font::Label, true},
+    {kTxtPort, L"EDIT", L"21", 1560, 2700, 3135, 285, kEdit, WS_EX_CLIENTEDGE, Font::Label, false},
+    {kLblUserName, L"STATIC", L"&User Name:", 180, 3060, 840, 210, kLabel, 0, Font::Label, true},
+    {kTxtUserName, L"EDIT", L"", 1560, 3060, 3135, 255, kEdit, WS_EX_CLIENTEDGE, Font::Label, false},
+    {kLblPassword, L"STATIC", L"&Password:", 180, 3420, 795, 210, kLabel, 0, Font::Label, true},
+    {kTxtPassword, L"EDIT", L"", 1560, 3420, 3135, 255, kEdit | ES_PASSWORD, WS_EX_CLIENTEDGE, Font::Label, false},
+    {kLblRemoteDirectory, L"STATIC", L"&Remote Directory:", 180, 3780, 1290, 210, kLabel, 0, Font::Label, true},
+    {kTxtRemoteDir, L"EDIT", L"/html/", 1560, 3780, 3135, 255, kEdit, WS_EX_CLIENTEDGE, Font::Label, false},
+    {kChkRecursive, L"BUTTON", L"&Transfer files also in all subdirectories (recursive)", 180, 4380, 6135, 195,
+     kCheck, 0, Font::Label, false},
+    {kChkIgnoreDates, L"BUTTON",
+     L"&Ignore file dates, transfer file if it does not exist or size is different", 180, 4620, 6135, 255, kCheck, 0,
+     Font::Label, false},
+    {kLstMsg, L"LISTBOX", L"", 180, 6240, 6135, 1425,
+     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE, Font::Label, false},
+    {kCmdTwinnel, L"BUTTON", L"Mirror NOW!", 5100, 540, 1215, 375, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0,
+     Font::Label, false},
+    {kCmdExit, L"BUTTON", L"Exit", 5100, 1020, 1215, 375, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, Font::Label,
+     false},
+    {kLblLocalPc, L"STATIC", L"Local PC", 180, 240, 1035, 285, kLabel, 0, Font::Heading, true},
+    {kLblRemoteHost, L"STATIC", L"Remote Host", 180, 1800, 1485, 285, kLabel, 0, Font::Heading, true},
+    {kLabel2, L"STATIC", kDescription, 180, 5100, 6135, 1035, kLabel | SS_NOPREFIX, 0, Font::Label, false},
+};
+
+// Lines from (x1, y) to (x2, y): drawn as one-pixel black bars.
+struct LineSpec {
+    int id;
+    int x1, x2, y;
+};
+const LineSpec kLines[] = {
+    {kLine1, 180, 4740, 540},
+    {kLine2, 180, 4740, 2100},
+    {kLine4, 180, 6300, 4260},
+    {kLine3, 180, 6300, 4980},
+};
+// clang-format on
+
+int TextFieldId(TextField field) {
+    switch (field) {
+        case TextField::HostName:
+            return kTxtHostName;
+        case TextField::Port:
+            return kTxtPort;
+        case TextField::UserName:
+            return kTxtUserName;
+        case TextField::Password:
+            return kTxtPassword;
+        case TextField::LocalDir:
+            return kTxtLocalDir;
+        case TextField::RemoteDir:
+            return kTxtRemoteDir;
+    }
+    return 0;
+}
+
+int CheckFieldId(CheckField field) {
+    return field == CheckField::Recursive ? kChkRecursive : kChkIgnoreDates;
+}
+
+std::wstring WindowText(HWND hwnd) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    const int n = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text;
+}
+
+}  // namespace
+
+MirrorWindow::MirrorWindow(common::HostApiFactory hostFactory,
+                           common::ProfileFile& profile,
+                           common::CodePage& codePage,
+                           common::SecretProtector& protector,
+                           std::wstring programFolder)
+    : form_(*this, std::move(hostFactory), profile, codePage, protector, std::move(programFolder)) {}
+
+MirrorWindow::~MirrorWindow() {
+    if (hwnd()) {
+        DestroyWindow(hwnd());
+    }
+}
+
+bool MirrorWindow::Create(HINSTANCE instance, int showCommand) noexcept {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                             GetSystemMetrics(SM_CYICON), 0));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kWindowClass;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        return false;
+    }
+
+    dpi_ = common::win::ScreenDpi();
+    constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+    constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+    RECT rc{0, 0, common::win::TwipsToPixels(kClientWidthTwips, dpi_),
+            common::win::TwipsToPixels(kClientHeightTwips, dpi_)};
+    AdjustWindowRectEx(&rc, kStyle, FALSE, kExStyle);
+    const int x = common::win::TwipsToPixels(kClientLeftTwips, dpi_) + rc.left;
+    const int y = common::win::TwipsToPixels(kClientTopTwips, dpi_) + rc.top;
+    if (!CreateWindowExW(kExStyle, kWindowClass, kCaption, kStyle, x, y, rc.right - rc.left, rc.bottom - rc.top,
+                         nullptr, nullptr, instance, this)) {
+        return false;
+    }
+    form_.Form_Load();
+    ShowWindow(hwnd(), showCommand);
+    UpdateWindow(hwnd());
+    SetFocus(GetNextDlgTabItem(hwnd(), nullptr, FALSE));
+    return true;
+}
+
+void MirrorWindow::CreateControls() noexcept {
+    labelFont_ = common::win::CreatePointFont(L"Arial", 8.25, false, dpi_);
+    headingFont_ = common::win::CreatePointFont(L"Arial", 12, true, dpi_);
+    const auto px = [this](int twips) { return common::win::TwipsToPixels(twips, dpi_); };
+    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd(), GWLP_HINSTANCE));
+
+    for (const ControlSpec& c : kControls) {
+        HFONT font = c.font == Font::Heading ? headingFont_.get() : labelFont_.get();
+        int width = px(c.width);
+        int height = px(c.height);
+        if (c.autoSize) {
+            const SIZE size = common::win::MeasureCaption(hwnd(), font, c.caption);
+            width = size.cx;
+            height = size.cy;
+        }
+        HWND control = CreateWindowExW(c.exStyle, c.className, c.caption, WS_CHILD | WS_VISIBLE | c.style, px(c.left),
+                                       px(c.top), width, height, hwnd(),
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    // Visual styles would show a bullet; the design shows "*".
+    SendMessageW(Item(kTxtPassword), EM_SETPASSWORDCHAR, L'*', 0);
+    CheckRadioButton(hwnd(), kOptLocalToRemote, kOptRemoteToLocal, kOptLocalToRemote);
+    CheckDlgButton(hwnd(), kChkRecursive, BST_CHECKED);
+    CheckDlgButton(hwnd(), kChkIgnoreDates, BST_UNCHECKED);
+
+    for (const LineSpec& line : kLines) {
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, px(line.x1), px(line.y),
+                        px(line.x2) - px(line.x1), 1, hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(line.id)),
+                        instance, nullptr);
+    }
+}
+
+LRESULT MirrorWindow::HandleMessage(UINT msg, WPARAM w, LPARAM l) noexcept {
+    switch (msg) {
+        case WM_CREATE:
+            CreateControls();
+            return 0;
+        case WM_COMMAND:
+            OnCommand(LOWORD(w), HIWORD(w));
+            return 0;
+        case DM_GETDEFID:
+            return MAKELRESULT(kCmdTwinnel, DC_HASDEFID);
+        case WM_CTLCOLORSTATIC:
+            SetBkColor(reinterpret_cast<HDC>(w), GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        case WM_ACTIVATE:
+            // Like a dialog: the control that had the focus gets it back when the window is activated again.
+            if (LOWORD(w) == WA_INACTIVE) {
+                focusOnDeactivate_ = GetFocus();
+            } else if (focusOnDeactivate_ && IsChild(hwnd(), focusOnDeactivate_) &&
+                       IsWindowEnabled(focusOnDeactivate_)) {
+                SetFocus(focusOnDeactivate_);
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            try {
+                form_.RequestClose();
+            } catch (...) {
+                DestroyWindow(hwnd());
+            }
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd(), msg, w, l);
+}
+
+void MirrorWindow::OnCommand(int id, int code) noexcept {
+    if (code != BN_CLICKED) {
+        return;
+    }
+    try {
+        if ((id == kCmdTwinnel || id == IDOK) && IsWindowEnabled(Item(kCmdTwinnel))) {
+            form_.cmdTwinnel_Click();
+        } else if ((id == kCmdExit || id == IDCANCEL) && IsWindowEnabled(Item(kCmdExit))) {
+            form_.cmdExit_Click();
+        } else if (id == kChkRecursive || id == kChkIgnoreDates) {
+            // A click turns a box on, or off when it was on; grayed is only ever set from the settings file.
+            const UINT state = IsDlgButtonChecked(hwnd(), id) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+            CheckDlgButton(hwnd(), id, state);
+        }
+    } catch (...) {
+        // The logic traps its own errors; only running out of memory can get here.
+        common::win::ShowProgramMessage(hwnd(), L"Out of memory", kProgramTitle);
+    }
+}
+
+std::wstring MirrorWindow::GetText(TextField field) {
+    return WindowText(Item(TextFieldId(field)));
+}
+
+void MirrorWindow::SetText(TextField field, const std::wstring& text) {
+    SetWindowTextW(Item(TextFieldId(field)), text.c_str());
+}
+
+bool MirrorWindow::GetLocalToRemote() {
+    return IsDlgButtonChecked(hwnd(), kOptLocalToRemote) == BST_CHECKED;
+}
+
+void MirrorWindow::SetLocalToRemote(bool localToRemote) {
+    CheckRadioButton(hwnd(), kOptLocalToRemote, kOptRemoteToLocal,
+                     localToRemote ? kOptLocalToRemote : kOptRemoteToLocal);
+}
+
+int MirrorWindow::GetCheck(CheckField field) {
+    return static_cast<int>(IsDlgButtonChecked(hwnd(), CheckFieldId(field)));
+}
+
+void MirrorWindow::SetCheck(CheckField field, int value) {
+    CheckDlgButton(hwnd(), CheckFieldId(field), static_cast<UINT>(value));
+}
+
+void MirrorWindow::AppendLog(const std::wstring& line) {
+    HWND list = Item(kLstMsg);
+    const LRESULT index = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    if (index >= 0) {
+        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    }
+    // A run holds this thread: paint now, so each line shows as it is written.
+    common::win::PumpPaintMessages();
+}
+
+void MirrorWindow::ClearLog() {
+    SendMessageW(Item(kLstMsg), LB_RESETCONTENT, 0, 0);
+}
+
+void MirrorWindow::ShowMessage(const std::wstring& text) {
+    common::win::ShowProgramMessage(hwnd(), text, kProgramTitle);
+}
+
+void MirrorWindow::Beep() {
+    MessageBeep(MB_OK);
+}
+
+void MirrorWindow::SetButtonsEnabled(bool enabled) {
+    HWND run = Item(kCmdTwinnel);
+    HWND exit = Item(kCmdExit);
+    if (!enabled) {
+        const HWND focus = GetFocus();
+        focusBeforeRun_ = focus == run || focus == exit ? focus : nullptr;
+        EnableWindow(run, FALSE);
+        EnableWindow(exit, FALSE);
+        return;
+    }
+    EnableWindow(run, TRUE);
+    EnableWindow(exit, TRUE);
+    if (focusBeforeRun_ && GetActiveWindow() == hwnd()) {
+        SetFocus(focusBeforeRun_);
+    }
+    focusBeforeRun_ = nullptr;
+}
+
+void MirrorWindow::Close() {
+    DestroyWindow(hwnd());
+}
+
+std::wstring ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) {
+            return L".";
+        }
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const auto slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
+}  // namespace twinnel::win
