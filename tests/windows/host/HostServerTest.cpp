@@ -18,6 +18,7 @@
 
 #include "ComHelpers.h"
 #include "DispatchHostApi.h"
+#include "HostTestSupport.h"
 #include "Text.h"
 
 namespace {
@@ -25,20 +26,13 @@ namespace {
 namespace fs = std::filesystem;
 using common::HostApi;
 using common::HostError;
+using hosttest::HostProcesses;
+using hosttest::RunHost;
+using hosttest::WaitForNoHost;
+using hosttest::WinePath;
 
 constexpr std::int32_t kLocal = 0;
 constexpr std::int32_t kRemote = 1;
-
-// A Linux path as Wine's drive Z: shows it.
-std::wstring WinePath(const std::string& unixPath) {
-    std::wstring path = L"Z:" + common::FromUtf8(unixPath);
-    for (wchar_t& c : path) {
-        if (c == L'/') {
-            c = L'\\';
-        }
-    }
-    return path;
-}
 
 struct FtpServer {
     std::int32_t port = 0;
@@ -61,51 +55,6 @@ FtpServer ReadServerInfo() {
         throw std::runtime_error("unreadable FTP server info");
     }
     return FtpServer{std::stoi(port), common::FromUtf8(user), common::FromUtf8(password), fs::path(WinePath(root))};
-}
-
-std::vector<DWORD> HostProcesses() {
-    std::vector<DWORD> ids;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return ids;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"FtpApiHost.exe") == 0) {
-            ids.push_back(entry.th32ProcessID);
-        }
-    }
-    CloseHandle(snapshot);
-    return ids;
-}
-
-// Polls (the host ends asynchronously after the last release); false when it is still there after the limit.
-bool WaitForNoHost(std::chrono::seconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!HostProcesses().empty()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
-int RunHost(const std::wstring& arguments) {
-    std::wstring commandLine = L"\"" + WinePath(FTPAPIHOST_EXE) + L"\" " + arguments;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        return -1;
-    }
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
 }
 
 FILETIME ToFileTime(int y, int mo, int d, int h, int mi, int s) {
@@ -188,21 +137,6 @@ const Entry* Find(const std::vector<Entry>& entries, const std::wstring& name) {
     }
     return nullptr;
 }
-
-class HostEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        com_ = std::make_unique<common::win::ComInitScope>(COINIT_APARTMENTTHREADED);
-        ASSERT_TRUE(com_->ok());
-        ASSERT_EQ(RunHost(L"/RegServer"), 0);
-    }
-    void TearDown() override { com_.reset(); }
-
-private:
-    std::unique_ptr<common::win::ComInitScope> com_;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new HostEnvironment);
 
 class HostServerTest : public ::testing::Test {
 protected:
