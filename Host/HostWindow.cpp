@@ -25,6 +25,23 @@ const wchar_t* DirectionArrow(Direction d) {
     return L"";
 }
 
+// Lets a list box scroll sideways far enough for its widest line.
+void WidenFor(HWND list, const std::wstring& text) {
+    HDC dc = GetDC(list);
+    if (!dc) {
+        return;
+    }
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    const LRESULT extent = SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0);
+    if (size.cx + 8 > extent) {
+        SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(size.cx + 8), 0);
+    }
+}
+
 }  // namespace
 
 HostWindow::~HostWindow() {
@@ -170,7 +187,9 @@ void HostWindow::Log(const std::wstring& line) {
     if (SendMessageW(logList_, LB_GETCOUNT, 0, 0) >= kMaxLogLines) {
         SendMessageW(logList_, LB_DELETESTRING, 0, 0);
     }
-    const LRESULT index = SendMessageW(logList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>((stamp + line).c_str()));
+    const std::wstring text = stamp + line;
+    WidenFor(logList_, text);
+    const LRESULT index = SendMessageW(logList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageW(logList_, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
     UpdateWindow(logList_);
 }
@@ -184,6 +203,7 @@ void HostWindow::ShowQueue(const std::vector<QueueItem>& queue) {
     for (const QueueItem& item : queue) {
         const std::wstring text = std::wstring(DirectionArrow(item.direction)) + L"   " + DescribeSource(item) +
                                   L"  ->  " + DescribeDestination(item) + L"   [" + item.state + L"]";
+        WidenFor(queueList_, text);
         SendMessageW(queueList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
     SendMessageW(queueList_, WM_SETREDRAW, TRUE, 0);
