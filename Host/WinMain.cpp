@@ -13,6 +13,7 @@
 #include "HostState.h"
 #include "HostWindow.h"
 #include "Registration.h"
+#include "Text.h"
 
 namespace {
 
@@ -36,12 +37,18 @@ std::wstring ExePath() {
     return std::wstring(path, n);
 }
 
-// Registration runs from scripts and tests: report on the console if there is one, else in a box.
+// Registration runs from scripts and tests: report on the standard error stream when there is one (so a
+// script never waits on a box nobody sees), else in a box unless /s asked for silence.
 int Report(const std::wstring& error, bool silent) {
     if (error.empty()) {
         return 0;
     }
-    if (!silent) {
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err && err != INVALID_HANDLE_VALUE) {
+        const std::string text = common::ToUtf8(L"FtpApiHost: " + error + L"\n");
+        DWORD written = 0;
+        WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    } else if (!silent) {
         MessageBoxW(nullptr, error.c_str(), L"FTP.API Host", MB_OK);
     }
     return 1;

@@ -492,6 +492,67 @@ TEST_F(HostServerTest, ShownWindowKeepsTheHostAndItsQueueAfterTheClientReleases)
     EXPECT_TRUE(WaitForNoHost());
 }
 
+// The lines of the host window's list boxes, read as a person reads them: first the queue, then the log.
+std::vector<std::vector<std::wstring>> WindowLists() {
+    std::vector<std::vector<std::wstring>> lists;
+    const HWND window = FindWindowW(L"FtpApiHostWindow", nullptr);
+    for (HWND child = window ? GetWindow(window, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[32] = {};
+        GetClassNameW(child, cls, 32);
+        if (_wcsicmp(cls, L"ListBox") != 0) {
+            continue;
+        }
+        std::vector<std::wstring> lines;
+        const LRESULT count = SendMessageW(child, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            std::wstring line(static_cast<size_t>(SendMessageW(child, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+            line.resize(static_cast<size_t>(SendMessageW(child, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
+            lines.push_back(line);
+        }
+        lists.push_back(lines);
+    }
+    return lists;
+}
+
+bool AnyLineHas(const std::vector<std::wstring>& lines, const std::wstring& part) {
+    for (const std::wstring& line : lines) {
+        if (line.find(part) != std::wstring::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(HostServerTest, WindowShowsQueueAndLogButNoPassword) {
+    ASSERT_EQ(Connect(server_.password), 0);
+    api_->ShowWindow(1);
+    Enter(kRemote, L"no-such-directory");
+    Enter(kLocal, localDir_.wstring());
+    std::wstring url = L"ftp://" + server_.user + L":" + server_.password + L"@127.0.0.1:" +
+                       std::to_wstring(server_.port) + RemotePathOf() + L"/absent.zip";
+    api_->AddUrlToQueue(common::SideUrl, url, 0, 0);
+    std::vector<std::vector<std::wstring>> lists = WindowLists();
+    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_EQ(lists[0].size(), 1u);
+    EXPECT_NE(lists[0][0].find(L"ftp://" + server_.user + L":***@127.0.0.1"), std::wstring::npos);
+    EXPECT_NE(lists[0][0].find((localDir_ / L"absent.zip").wstring()), std::wstring::npos);
+    EXPECT_NE(lists[0][0].find(L"queued"), std::wstring::npos);
+    EXPECT_TRUE(AnyLineHas(lists[1], L"Connected to 127.0.0.1"));
+    EXPECT_TRUE(AnyLineHas(lists[1], L"cannot enter no-such-directory"));
+
+    api_->TransferQueue();  // the file is not there: the failure is logged
+    lists = WindowLists();
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_TRUE(lists[0].empty());
+    EXPECT_TRUE(AnyLineHas(lists[1], L"absent.zip: failed"));
+    for (const auto& list : lists) {
+        EXPECT_FALSE(AnyLineHas(list, server_.password)) << "password shown in the window";
+    }
+    EXPECT_FALSE(fs::exists(localDir_ / L"absent.zip"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(localDir_), fs::directory_iterator()), 0) << "temporary file left";
+    api_->ExitApp();
+}
+
 TEST_F(HostServerTest, HostWithoutWindowEndsWhenItsLastClientReleases) {
     auto second = common::win::CreateDispatchHostApi();
     EXPECT_EQ(HostProcesses().size(), 1u) << "both clients share one host";
