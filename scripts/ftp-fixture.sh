@@ -8,6 +8,11 @@ start)
     "$0" stop "$dir" || true
     rm -rf "$dir/root" "$dir/server.txt"
     mkdir -p "$dir/root"
+    # A listing no Windows program could write: names that would climb out of a local folder or name a drive.
+    mkdir -p "$dir/root/hostile"
+    printf 'safe\n' >"$dir/root/hostile/safe.txt"
+    printf 'x' >"$dir/root/hostile/..\\escape.txt"
+    printf 'x' >"$dir/root/hostile/C:evil.txt"
     # A random password per run: nothing fixed in the tree can log into a test server.
     pass=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
     setsid /usr/bin/python3 "$(dirname "$0")/ftp-server.py" "$dir/root" tester "$pass" "$dir/server.txt" \

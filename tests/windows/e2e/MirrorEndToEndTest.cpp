@@ -1,0 +1,283 @@
+// Twinnel.exe mirroring through FtpApiHost.exe to the loopback FTP server and back, driven through its window:
+// what arrived where, byte for byte, what a second run does, and what the host was sent.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ControlIds.h"
+#include "Text.h"
+#include "WindowDriver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+namespace ids = twinnel::ids;
+
+// "/a/b" as Wine sees it.
+fs::path WinePath(const std::string& unixPath) {
+    std::wstring p = L"Z:" + common::FromUtf8(unixPath);
+    std::replace(p.begin(), p.end(), L'/', L'\\');
+    return fs::path(p);
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Moves a file's modification time by whole seconds, so that "newer" never depends on the clock's grain.
+void ShiftTime(const fs::path& path, int seconds) {
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(seconds));
+}
+
+bool Contains(const std::vector<std::wstring>& lines, const std::wstring& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+int CountStartingWith(const std::vector<std::wstring>& lines, const std::wstring& prefix) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::wstring& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs) {
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = commandLine;
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        return -1;
+    }
+    DWORD code = 259;
+    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(pi.hProcess, &code);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+
+struct Server {
+    int port = 0;
+    std::wstring user, password;
+    fs::path root;
+};
+
+Server& FtpServer() {
+    static Server server = [] {
+        Server s;
+        const char* info = std::getenv("QV_FTP_INFO");
+        if (!info) {
+            return s;
+        }
+        std::ifstream in(WinePath(info));
+        std::string port, user, password, root;
+        std::getline(in, port);
+        std::getline(in, user);
+        std::getline(in, password);
+        std::getline(in, root);
+        s.port = port.empty() ? 0 : std::stoi(port);
+        s.user = common::FromUtf8(user);
+        s.password = common::FromUtf8(password);
+        s.root = WinePath(root);
+        return s;
+    }();
+    return server;
+}
+
+struct RunResult {
+    std::vector<std::wstring> log;
+    std::vector<std::wstring> messages;
+};
+
+class MirrorEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(RunAndWait(L"\"" + WinePath(FTPAPIHOST_EXE).wstring() + L"\" /RegServer", 30000), 0);
+    }
+
+    void SetUp() override {
+        ASSERT_NE(FtpServer().port, 0) << "QV_FTP_INFO names no running FTP server";
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = WinePath(E2E_ARTIFACTS) / name;
+        fs::remove_all(folder_);
+        local_ = folder_ / "local";
+        fs::create_directories(local_);
+        remoteName_ = L"e2e-" + common::FromUtf8(name);
+        remote_ = FtpServer().root / remoteName_;
+        fs::remove_all(remote_);
+        fs::create_directories(remote_);
+        // Twinnel keeps Mirror.Ini beside itself: a copy per test keeps the build's own settings untouched.
+        program_ = folder_ / "Twinnel.exe";
+        fs::copy_file(WinePath(TWINNEL_EXE), program_, fs::copy_options::overwrite_existing);
+    }
+
+    // Starts Twinnel, fills in the fields as a user types them, presses "Mirror NOW!", waits for the run to
+    // end, reads the log and closes the window.
+    RunResult Mirror(bool localToRemote, const std::wstring& screenshot = L"") {
+        RunResult run;
+        STARTUPINFOW si{};
+    si.cb = sizeof(si);
+        PROCESS_INFORMATION pi{};
+        std::wstring cmd = L"\"" + program_.wstring() + L"\"";
+        EXPECT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   folder_.wstring().c_str(), &si, &pi));
+        HWND window = driver::WaitForWindow(L"Quorvel - Twinnel!", 30000);
+        EXPECT_NE(window, nullptr);
+        if (window) {
+            auto set = [&](int id, const std::wstring& text) {
+                EXPECT_TRUE(driver::SetText(driver::Control(window, id), text));
+            };
+            set(ids::kTxtLocalDir, local_.wstring());
+            set(ids::kTxtHostName, L"127.0.0.1");
+            set(ids::kTxtPort, std::to_wstring(FtpServer().port));
+            set(ids::kTxtUserName, FtpServer().user);
+            set(ids::kTxtPassword, FtpServer().password);
+            set(ids::kTxtRemoteDir, L"/" + remoteName_);
+            driver::Click(driver::Control(window, localToRemote ? ids::kOptLocalToRemote : ids::kOptRemoteToLocal));
+            Sleep(200);
+            driver::Click(driver::Control(window, ids::kCmdTwinnel));
+            HWND list = driver::Control(window, ids::kLstMsg);
+            const DWORD start = GetTickCount();
+            bool done = false;
+            while (!done && GetTickCount() - start < 300000) {
+                if (HWND box = driver::FindMessageBox(pi.dwProcessId, L"Twinnel")) {
+                    run.messages.push_back(driver::MessageBoxText(box));
+                    driver::PressOk(box);
+                    Sleep(300);
+                }
+                done = driver::WaitForListLine(list, L"Quorvel resources freed", 200);
+            }
+            EXPECT_TRUE(done) << "the run did not end";
+            run.log = driver::ListLines(list);
+            if (!screenshot.empty()) {
+                EXPECT_TRUE(driver::SaveScreenshot(window, (WinePath(E2E_ARTIFACTS) / screenshot).wstring()));
+            }
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        EXPECT_TRUE(driver::WaitForExit(pi.hProcess, 30000)) << "Twinnel did not end after its window closed";
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        return run;
+    }
+
+    fs::path folder_, local_, remote_, program_;
+    std::wstring remoteName_;
+};
+
+TEST_F(MirrorEndToEnd, LocalToRemoteSendsTheTreeThenOnlyWhatChanged) {
+    std::string binary(70000, '\0');
+    for (size_t i = 0; i < binary.size(); ++i) {
+        binary[i] = static_cast<char>((i * 131 + 7) % 256);
+    }
+    WriteBytes(local_ / "index.html", "<h1>hi</h1>\n");
+    WriteBytes(local_ / "site" / "style.css", "body{}\n");
+    WriteBytes(local_ / "site" / "images" / "logo.bin", binary);
+    fs::create_directories(local_ / "empty");
+
+    auto first = Mirror(true, L"twinnel-after-run.bmp");
+    EXPECT_TRUE(first.messages.empty()) << common::ToUtf8(first.messages.empty() ? L"" : first.messages[0]);
+    EXPECT_TRUE(Contains(first.log, L"Transferring file index.html"));
+    EXPECT_TRUE(Contains(first.log, L"Dest: Directory images does not exits"));
+    EXPECT_TRUE(Contains(first.log, L"Actual file transfer..."));
+    EXPECT_EQ(first.log.back(), L"Quorvel resources freed");
+    EXPECT_EQ(ReadBytes(remote_ / "index.html"), "<h1>hi</h1>\n");
+    EXPECT_EQ(ReadBytes(remote_ / "site" / "style.css"), "body{}\n");
+    EXPECT_EQ(ReadBytes(remote_ / "site" / "images" / "logo.bin"), binary);
+    EXPECT_TRUE(fs::is_directory(remote_ / "empty"));
+
+    auto second = Mirror(true);
+    EXPECT_EQ(CountStartingWith(second.log, L"Transferring"), 0) << "an unchanged tree was sent again";
+    EXPECT_FALSE(Contains(second.log, L"Actual file transfer..."));
+
+    WriteBytes(local_ / "site" / "style.css", "body{color:red}\n");  // another size
+    WriteBytes(local_ / "index.html", "<h1>HI</h1>\n");             // same size, newer
+    ShiftTime(local_ / "index.html", 120);
+    auto third = Mirror(true);
+    EXPECT_TRUE(Contains(third.log, L"Transferring style.css because size is different"));
+    EXPECT_TRUE(Contains(third.log, L"Transferring index.html because date is older"));
+    EXPECT_EQ(CountStartingWith(third.log, L"Transferring file "), 2);
+    EXPECT_EQ(ReadBytes(remote_ / "site" / "style.css"), "body{color:red}\n");
+    EXPECT_EQ(ReadBytes(remote_ / "index.html"), "<h1>HI</h1>\n");
+}
+
+TEST_F(MirrorEndToEnd, RemoteToLocalBringsTheTreeDownThenNothingMore) {
+    WriteBytes(remote_ / "readme.txt", "remote readme\n");
+    WriteBytes(remote_ / "docs" / "guide.txt", std::string(5000, 'g'));
+
+    auto first = Mirror(false);
+    EXPECT_TRUE(first.messages.empty());
+    EXPECT_EQ(ReadBytes(local_ / "readme.txt"), "remote readme\n");
+    EXPECT_EQ(ReadBytes(local_ / "docs" / "guide.txt"), std::string(5000, 'g'));
+
+    auto second = Mirror(false);
+    EXPECT_EQ(CountStartingWith(second.log, L"Transferring file "), 0) << "an unchanged tree was fetched again";
+}
+
+TEST_F(MirrorEndToEnd, AHostileListingCannotSteerARemoteToLocalMirror) {
+    // The server's "hostile" folder (seeded by the test FTP server's start) lists "..\\escape.txt" and
+    // "C:evil.txt" beside "safe.txt".
+    remoteName_ = L"hostile";
+    auto run = Mirror(false);
+    EXPECT_EQ(ReadBytes(local_ / "safe.txt"), "safe\n");
+    EXPECT_FALSE(fs::exists(folder_ / "escape.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(local_), fs::directory_iterator()), 1);
+    EXPECT_EQ(CountStartingWith(run.log, L"Skipping entry with unsafe name"), 2);
+    EXPECT_EQ(CountStartingWith(run.log, L"Transferring file "), 1);
+}
+
+TEST_F(MirrorEndToEnd, TheHostReceivesTheArgumentFormsOfEachCaller) {
+    WriteBytes(local_ / "a.txt", "a");
+    WriteBytes(local_ / "sub" / "b.txt", "b");
+    const fs::path trace = folder_ / "trace.txt";
+    SetEnvironmentVariableW(L"FTPAPIHOST_TRACE", trace.wstring().c_str());
+    auto run = Mirror(true);
+    SetEnvironmentVariableW(L"FTPAPIHOST_TRACE", nullptr);
+    const std::string text = ReadBytes(trace);
+    ASSERT_FALSE(text.empty()) << "the host wrote no trace";
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    auto has = [&](const std::string& prefix) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(has("RegisterEventListener ->"));
+    EXPECT_TRUE(has("ShowWindow I2=1 ->"));
+    EXPECT_TRUE(has("ConnectEx BSTR|BYREF=\"127.0.0.1\" I4|BYREF=" + std::to_string(FtpServer().port) +
+                    " BSTR|BYREF="));
+    EXPECT_TRUE(has("ChDir I2=0 BSTR|BYREF="));  // the run enters the roots
+    EXPECT_TRUE(has("ChDir I2=1 BSTR|BYREF=\"/" + common::ToUtf8(remoteName_) + "\""));
+    EXPECT_TRUE(has("ClearQueue ->"));
+    EXPECT_TRUE(has("GetDirItemCount I4|BYREF=0 ->"));
+    EXPECT_TRUE(has("GetDirItem I4|BYREF=0 I4|BYREF=0 I2=0 ->"));
+    EXPECT_TRUE(has("ChDir I4|BYREF=0 BSTR|BYREF=\"sub\""));  // the walk enters a directory
+    EXPECT_TRUE(has("GetCurrentDir I4|BYREF=1 ->"));
+    EXPECT_TRUE(has("MakeDir I4|BYREF=1 BSTR|BYREF=\"sub\""));
+    EXPECT_TRUE(has("ChDir I4|BYREF=0 BSTR=\"..\""));  // and steps back up
+    EXPECT_TRUE(has("AddToQueue I4|BYREF=0 BSTR=\"a.txt\" I2=0 I2=0 ->"));
+    EXPECT_TRUE(has("GetQueueItemCount ->"));
+    EXPECT_TRUE(has("TransferQueue ->"));
+    EXPECT_TRUE(has("UnregisterEventListener I4="));
+    EXPECT_TRUE(has("ExitApp ->"));
+    EXPECT_EQ(text.find(common::ToUtf8(FtpServer().password)), std::string::npos) << "the trace shows the password";
+    EXPECT_EQ(ReadBytes(remote_ / "sub" / "b.txt"), "b");
+}
+
+}  // namespace
