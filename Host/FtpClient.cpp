@@ -62,14 +62,16 @@ SOCKET ConnectTo(const sockaddr* address, int length) {
 class SocketOwner {
 public:
     explicit SocketOwner(SOCKET s) noexcept : s_(s) {}
-    ~SocketOwner() {
-        if (s_ != INVALID_SOCKET) {
-            closesocket(s_);
-        }
-    }
+    ~SocketOwner() { reset(); }
     SocketOwner(const SocketOwner&) = delete;
     SocketOwner& operator=(const SocketOwner&) = delete;
     SOCKET get() const noexcept { return s_; }
+    void reset() noexcept {
+        if (s_ != INVALID_SOCKET) {
+            closesocket(s_);
+            s_ = INVALID_SOCKET;
+        }
+    }
 
 private:
     SOCKET s_;
@@ -373,7 +375,7 @@ void FtpSession::DataCommand(const std::string& command, HANDLE readFrom, HANDLE
         // The server's final reply may never come for a broken transfer: give the session up.
         Fail(L"The transfer broke off");
     }
-    closesocket(data.get());
+    data.reset();
     r = ReadReply();
     if (r.code / 100 != 2) {
         throw HostFailure(L"The transfer failed: " + Widen(r.text));

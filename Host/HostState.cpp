@@ -242,7 +242,9 @@ void HostState::ChDir(std::int32_t side, const std::wstring& path) {
     }
     if (side == kSideLocal) {
         const bool absolute = (path.size() >= 2 && path[1] == L':') || path[0] == L'\\' || path[0] == L'/';
-        const std::wstring target = FullPath(absolute ? path : JoinLocal(localDir_, path));
+        // "D:" alone would mean the process's own directory on D:, which no client means.
+        const std::wstring spelled = path.size() == 2 && path[1] == L':' ? path + L"\\" : path;
+        const std::wstring target = FullPath(absolute ? spelled : JoinLocal(localDir_, path));
         if (target.empty() || !IsDirectory(target)) {
             view_.Log(L"Local: cannot enter " + path + L" from " + localDir_);
             return;

@@ -255,7 +255,8 @@ TEST_F(HostServerTest, ListsBothSidesWithTypesSizesAndUtcDates) {
     // A root has no parent entry.
     Enter(kRemote, L"/");
     EXPECT_EQ(Find(List(*api_, kRemote), L".."), nullptr);
-    Enter(kLocal, L"Z:\\");
+    Enter(kLocal, L"Z:");
+    EXPECT_EQ(Current(kLocal), L"Z:\\");
     EXPECT_EQ(Find(List(*api_, kLocal), L".."), nullptr);
     try {
         std::int32_t side = kRemote;
