@@ -250,7 +250,6 @@ void HostState::ChDir(std::int32_t side, const std::wstring& path) {
             return;
         }
         localDir_ = target;
-        localCache_.erase(localDir_);
         return;
     }
     FtpSession& session = Session();
@@ -259,7 +258,6 @@ void HostState::ChDir(std::int32_t side, const std::wstring& path) {
         return;
     }
     remoteDir_ = session.Pwd();
-    remoteCache_.erase(remoteDir_);
 }
 
 std::wstring HostState::GetCurrentDir(std::int32_t side) {

@@ -85,6 +85,9 @@ private:
     // Kept for a silent reconnect when the server dropped an idle connection.
     std::wstring host_, user_, password_;
     std::int32_t port_ = 0;
+    // A directory's listing stays as first read until the host itself changes that directory (MakeDir, a
+    // transfer into it) or connects anew: a client walking a tree by index finds the same entry at the
+    // same index however often it comes back, and does not make the host list again each time.
     std::map<std::wstring, Listing> localCache_;
     std::map<std::wstring, Listing> remoteCache_;
     std::vector<QueueItem> queue_;

@@ -308,10 +308,13 @@ TEST_F(HostServerTest, MakeDirCreatesADirectoryThatCanBeEntered) {
     for (std::int32_t side : {kLocal, kRemote}) {
         SCOPED_TRACE(side);
         const std::int32_t before = api_->GetDirItemCount(side);  // fills the listing cache
+        // A change the host did not make is not seen: the listing is not read again for each question.
+        std::ofstream(((side == kLocal ? localDir_ : remoteDir_) / L"outside.txt")).close();
+        EXPECT_EQ(api_->GetDirItemCount(side), before);
         std::wstring name = L"made";
         std::int32_t s = side;
         api_->MakeDir(s, name);
-        EXPECT_EQ(api_->GetDirItemCount(side), before + 1) << "the listing must drop its cache";
+        EXPECT_EQ(api_->GetDirItemCount(side), before + 2) << "MakeDir must drop the cached listing";
         Enter(side, name);
         EXPECT_EQ(Current(side).substr(Current(side).size() - 4), L"made");
     }
