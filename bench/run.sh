@@ -31,6 +31,8 @@ fi
 scripts/ftp-fixture.sh start "$out/ftp"
 cleanup() {
     scripts/ftp-fixture.sh stop "$out/ftp" || true
+    # Let Wine's processes end before their display goes away.
+    WINEPREFIX=$prefix timeout 20 wineserver -w 2>/dev/null || true
     [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT

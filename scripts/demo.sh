@@ -43,6 +43,8 @@ rm -f "$demo/server.txt"
 server_pid=$!
 cleanup() {
     kill "$server_pid" 2>/dev/null || true
+    # Let Wine's processes end before their display goes away.
+    WINEPREFIX=$prefix timeout 20 wineserver -w 2>/dev/null || true
     [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT

@@ -101,12 +101,25 @@ std::vector<std::wstring> ListLines(HWND listBox) {
     return lines;
 }
 
-bool WaitForListLine(HWND listBox, const std::wstring& line, DWORD timeoutMs) {
+bool WaitForListLine(HWND listBox, const std::wstring& line, DWORD timeoutMs, size_t* seen) {
+    size_t from = seen ? *seen : 0;
     const DWORD start = GetTickCount();
     for (;;) {
-        for (const auto& l : ListLines(listBox)) {
-            if (l == line) {
+        const LRESULT count = Send(listBox, LB_GETCOUNT, 0, 0);
+        if (count >= 0 && static_cast<size_t>(count) < from) {
+            from = 0;  // the list was cleared
+        }
+        for (LRESULT i = static_cast<LRESULT>(from); i < count; ++i) {
+            const LRESULT n = Send(listBox, LB_GETTEXTLEN, i, 0);
+            std::wstring text(n > 0 ? static_cast<size_t>(n) + 1 : 1, L'\0');
+            const LRESULT got = Send(listBox, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+            text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+            if (text == line) {
                 return true;
+            }
+            from = static_cast<size_t>(i) + 1;
+            if (seen) {
+                *seen = from;
             }
         }
         if (GetTickCount() - start > timeoutMs) {

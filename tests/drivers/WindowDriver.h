@@ -23,8 +23,9 @@ int GetCheck(HWND button);
 bool IsEnabled(HWND control);
 
 std::vector<std::wstring> ListLines(HWND listBox);
-// Waits until some line of the list equals `line`; false on timeout.
-bool WaitForListLine(HWND listBox, const std::wstring& line, DWORD timeoutMs);
+// Waits until some line of the list equals `line`; false on timeout. Reads each line once: the lines before
+// *seen were looked at by an earlier call (a long log must not keep the busy program answering for all of it).
+bool WaitForListLine(HWND listBox, const std::wstring& line, DWORD timeoutMs, size_t* seen = nullptr);
 
 // A message box owned by the program with this caption (title), its text, and pressing its OK button.
 HWND FindMessageBox(DWORD processId, const std::wstring& title);

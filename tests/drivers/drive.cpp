@@ -74,13 +74,14 @@ int wmain(int argc, wchar_t** argv) {
             const std::wstring title = caption.find(L"Twinnel") != std::wstring::npos ? L"Twinnel" : L"Flingpad";
             const DWORD start = GetTickCount();
             bool found = false;
+            size_t seen = 0;
             while (!found && GetTickCount() - start < ms) {
                 if (HWND box = driver::FindMessageBox(pid, title)) {
                     Print(L"message: " + driver::MessageBoxText(box));
                     driver::PressOk(box);
                     Sleep(300);
                 }
-                found = driver::WaitForListLine(list, line, 200);
+                found = driver::WaitForListLine(list, line, 200, &seen);
             }
             if (!found) {
                 Print(L"drive: the list never showed \"" + line + L"\"");

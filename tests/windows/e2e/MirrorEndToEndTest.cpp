@@ -155,13 +155,14 @@ protected:
             HWND list = driver::Control(window, ids::kLstMsg);
             const DWORD start = GetTickCount();
             bool done = false;
+            size_t seen = 0;
             while (!done && GetTickCount() - start < 300000) {
                 if (HWND box = driver::FindMessageBox(pi.dwProcessId, L"Twinnel")) {
                     run.messages.push_back(driver::MessageBoxText(box));
                     driver::PressOk(box);
                     Sleep(300);
                 }
-                done = driver::WaitForListLine(list, L"Quorvel resources freed", 200);
+                done = driver::WaitForListLine(list, L"Quorvel resources freed", 200, &seen);
             }
             EXPECT_TRUE(done) << "the run did not end";
             run.log = driver::ListLines(list);
