@@ -323,6 +323,7 @@ TEST_F(HostServerTest, MakeDirCreatesADirectoryThatCanBeEntered) {
 }
 
 TEST_F(HostServerTest, QueueMovesFilesBothWaysIntoTheDirectoriesCapturedWhenQueued) {
+    const std::wstring kUpName = L"up-\u00fc\u00df-\u4e2d.bin";  // not ASCII: Unicode paths on both sides
     const FILETIME upTime = ToFileTime(2020, 1, 2, 3, 4, 5);
     const FILETIME downTime = ToFileTime(2019, 6, 7, 8, 9, 10);
     fs::create_directories(localDir_ / L"from");
@@ -334,7 +335,7 @@ TEST_F(HostServerTest, QueueMovesFilesBothWaysIntoTheDirectoriesCapturedWhenQueu
         upBytes[i] = static_cast<char>(i * 7 + 1);
     }
     const std::string downBytes = "remote\r\ncontent\x01\x02";
-    WriteFileWithTime(localDir_ / L"from" / L"up.bin", upBytes, upTime);
+    WriteFileWithTime(localDir_ / L"from" / kUpName, upBytes, upTime);
     WriteFileWithTime(remoteDir_ / L"from" / L"down.bin", downBytes, downTime);
     WriteFileWithTime(localDir_ / L"to" / L"down.bin", "old and longer content", upTime);
 
@@ -344,7 +345,7 @@ TEST_F(HostServerTest, QueueMovesFilesBothWaysIntoTheDirectoriesCapturedWhenQueu
     std::int32_t side = kRemote;
     EXPECT_EQ(api_->GetDirItemCount(side), 1);  // "..": caches the empty target listing
     side = kLocal;
-    api_->AddToQueue(side, L"up.bin", 0, 0);
+    api_->AddToQueue(side, kUpName, 0, 0);
     api_->AddToQueue(side, L"missing.bin", 0, 0);  // fails when run; the queue goes on
     Enter(kLocal, (localDir_ / L"to").wstring());
     Enter(kRemote, RemotePathOf(L"from"));
@@ -357,17 +358,17 @@ TEST_F(HostServerTest, QueueMovesFilesBothWaysIntoTheDirectoriesCapturedWhenQueu
     api_->TransferQueue();
     EXPECT_EQ(api_->GetQueueItemCount(), 0);
 
-    EXPECT_EQ(ReadBytes(remoteDir_ / L"to" / L"up.bin"), upBytes);
-    EXPECT_EQ(ModifiedSeconds(remoteDir_ / L"to" / L"up.bin"), Seconds(upTime));
+    EXPECT_EQ(ReadBytes(remoteDir_ / L"to" / kUpName), upBytes);
+    EXPECT_EQ(ModifiedSeconds(remoteDir_ / L"to" / kUpName), Seconds(upTime));
     EXPECT_EQ(ReadBytes(localDir_ / L"to" / L"down.bin"), downBytes);
     EXPECT_EQ(ModifiedSeconds(localDir_ / L"to" / L"down.bin"), Seconds(downTime));
-    EXPECT_FALSE(fs::exists(remoteDir_ / L"from" / L"up.bin"));
+    EXPECT_FALSE(fs::exists(remoteDir_ / L"from" / kUpName));
     EXPECT_FALSE(fs::exists(localDir_ / L"from" / L"down.bin"));
     // Nothing but the file itself: no temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(localDir_ / L"to"), fs::directory_iterator()), 1);
     // The transfer dropped the cached listing of the directory it wrote to.
     const std::vector<Entry> target = List(*api_, kRemote);
-    const Entry* uploaded = Find(target, L"up.bin");
+    const Entry* uploaded = Find(target, kUpName);
     ASSERT_NE(uploaded, nullptr);
     EXPECT_EQ(uploaded->size, static_cast<std::int64_t>(upBytes.size()));
     EXPECT_EQ(uploaded->date, L"2020-01-02 03:04:05");
