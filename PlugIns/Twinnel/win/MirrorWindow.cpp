@@ -28,7 +28,8 @@ struct ControlSpec {
 
 constexpr DWORD kLabel = SS_LEFT | WS_GROUP;
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP;
-constexpr DWORD kCheck = BS_3STATE | WS_TABSTOP | WS_GROUP;  // 3-state: the saved value 2 shows grayed
+constexpr DWORD kCheck = BS_3STATE | WS_TABSTOP | WS_GROUP;   // 3-state: the saved value 2 shows grayed
+constexpr DWORD kButton = BS_NOTIFY | WS_TABSTOP | WS_GROUP;  // BS_NOTIFY: focus changes move the default
 
 constexpr wchar_t kDescription[] =
     L"This Quorvel Plug-In copies new and updated files between local hard disk and remote FTP server. This "
@@ -61,16 +62,15 @@ const ControlSpec kControls[] = {
      Font::Label, false},
     {kLstMsg, L"LISTBOX", L"", 180, 6240, 6135, 1425,
      LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE, Font::Label, false},
-    {kCmdTwinnel, L"BUTTON", L"Mirror NOW!", 5100, 540, 1215, 375, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0,
-     Font::Label, false},
-    {kCmdExit, L"BUTTON", L"Exit", 5100, 1020, 1215, 375, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, Font::Label,
+    {kCmdTwinnel, L"BUTTON", L"Mirror NOW!", 5100, 540, 1215, 375, kButton | BS_DEFPUSHBUTTON, 0, Font::Label,
      false},
+    {kCmdExit, L"BUTTON", L"Exit", 5100, 1020, 1215, 375, kButton | BS_PUSHBUTTON, 0, Font::Label, false},
     {kLblLocalPc, L"STATIC", L"Local PC", 180, 240, 1035, 285, kLabel, 0, Font::Heading, true},
     {kLblRemoteHost, L"STATIC", L"Remote Host", 180, 1800, 1485, 285, kLabel, 0, Font::Heading, true},
     {kLabel2, L"STATIC", kDescription, 180, 5100, 6135, 1035, kLabel | SS_NOPREFIX, 0, Font::Label, false},
 };
 
-// Lines from (x1, y) to (x2, y): drawn as one-pixel black bars.
+// Lines from (x1, y) to (x2, y): one-pixel bars in the window text colour (see WM_CTLCOLORSTATIC).
 struct LineSpec {
     int id;
     int x1, x2, y;
@@ -189,7 +189,7 @@ void MirrorWindow::CreateControls() noexcept {
     CheckDlgButton(hwnd(), kChkIgnoreDates, BST_UNCHECKED);
 
     for (const LineSpec& line : kLines) {
-        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, px(line.x1), px(line.y),
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT, px(line.x1), px(line.y),
                         px(line.x2) - px(line.x1), 1, hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(line.id)),
                         instance, nullptr);
     }
@@ -204,18 +204,36 @@ LRESULT MirrorWindow::HandleMessage(UINT msg, WPARAM w, LPARAM l) noexcept {
             OnCommand(LOWORD(w), HIWORD(w));
             return 0;
         case DM_GETDEFID:
-            return MAKELRESULT(kCmdTwinnel, DC_HASDEFID);
-        case WM_CTLCOLORSTATIC:
+            // "Exit" while it has the focus, else "Mirror NOW!": what Enter presses.
+            return MAKELRESULT(GetFocus() == Item(kCmdExit) ? kCmdExit : kCmdTwinnel, DC_HASDEFID);
+        case WM_NEXTDLGCTL:
+            // Sent by the dialog manager to move the focus (a label's access key: to the label, then on to
+            // the next control); a dialog box's own procedure would handle it, an ordinary window has to.
+            if (LOWORD(l)) {
+                SetFocus(reinterpret_cast<HWND>(w));
+            } else {
+                SetFocus(GetNextDlgTabItem(hwnd(), GetFocus(), w != 0));
+            }
+            return 0;
+        case WM_CTLCOLORSTATIC: {
+            const int id = GetDlgCtrlID(reinterpret_cast<HWND>(l));
+            if (id >= kLine1 && id <= kLine4) {
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOWTEXT));
+            }
             SetBkColor(reinterpret_cast<HDC>(w), GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        case WM_SETFOCUS:
+            // The window itself never keeps the focus: it goes on to the control that last had it, or the
+            // first in tab order.
+            SetFocus(focusOnDeactivate_ && IsChild(hwnd(), focusOnDeactivate_) && IsWindowEnabled(focusOnDeactivate_)
+                         ? focusOnDeactivate_
+                         : GetNextDlgTabItem(hwnd(), nullptr, FALSE));
+            return 0;
         case WM_ACTIVATE:
-            // Like a dialog: the control that had the focus gets it back when the window is activated again.
+            // Like a dialog: remember the focused control, for WM_SETFOCUS to give it back on activation.
             if (LOWORD(w) == WA_INACTIVE) {
                 focusOnDeactivate_ = GetFocus();
-            } else if (focusOnDeactivate_ && IsChild(hwnd(), focusOnDeactivate_) &&
-                       IsWindowEnabled(focusOnDeactivate_)) {
-                SetFocus(focusOnDeactivate_);
-                return 0;
             }
             break;
         case WM_CLOSE:
@@ -235,6 +253,14 @@ LRESULT MirrorWindow::HandleMessage(UINT msg, WPARAM w, LPARAM l) noexcept {
 }
 
 void MirrorWindow::OnCommand(int id, int code) noexcept {
+    if ((code == BN_SETFOCUS || code == BN_KILLFOCUS) && (id == kCmdTwinnel || id == kCmdExit)) {
+        // As in a dialog: a focused push button is the default one (Enter presses it); otherwise
+        // "Mirror NOW!" is.
+        const bool exitFocused = code == BN_SETFOCUS && id == kCmdExit;
+        SendMessageW(Item(kCmdExit), BM_SETSTYLE, exitFocused ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        SendMessageW(Item(kCmdTwinnel), BM_SETSTYLE, exitFocused ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON, TRUE);
+        return;
+    }
     if (code != BN_CLICKED) {
         return;
     }
