@@ -71,12 +71,13 @@ bool frmMain::CopyAllFilesInDir(std::int32_t Src, const std::wstring& ChDirTo, b
 
     if (!ChDirTo.empty() && Recursive) {
         LogMsg(L"Source: CD to " + ChDirTo);
-        if (!sourceDir_) {
-            sourceDir_ = Host().GetCurrentDir(src);
-        }
-        const std::wstring previousSource = *sourceDir_;
-        std::wstring name = ChDirTo;
-        Host().ChDirRef(src, name);
+        // The name goes by reference: each call gets its own copy, whatever the host does with it.
+        const auto enter = [&](std::int32_t& side) {
+            std::wstring name = ChDirTo;
+            Host().ChDirRef(side, name);
+        };
+        const std::wstring previousSource = Host().GetCurrentDir(src);
+        enter(src);
         // A source directory that cannot be entered would have its parent's files decided against the new
         // destination directory: skip it before anything is made on the destination.
         const std::wstring nowSource = Host().GetCurrentDir(src);
@@ -84,23 +85,22 @@ bool frmMain::CopyAllFilesInDir(std::int32_t Src, const std::wstring& ChDirTo, b
             LogMsg(L"Source: Cannot enter directory " + ChDirTo + L", skipped");
             return false;
         }
-        sourceDir_ = nowSource;
 
         const std::wstring previous = Host().GetCurrentDir(dest);
-        Host().ChDirRef(dest, name);
+        enter(dest);
         if (Host().GetCurrentDir(dest) == previous) {
             LogMsg(L"Dest: Directory " + ChDirTo + L" does not exits");
             if (destListing_) {
                 destListing_->Invalidate();
             }
+            std::wstring name = ChDirTo;
             Host().MakeDir(dest, name);
-            Host().ChDirRef(dest, name);
+            enter(dest);
             if (Host().GetCurrentDir(dest) == previous) {
                 LogMsg(L"Dest: Directory creation failed");
                 view_.ShowMessage(L"Failed to create directory '" + ChDirTo + L"' on '" + previous + L"'");
                 // Only the source side moved: bring it back alone, so the caller's level stays in step.
                 Host().ChDirUp(src);
-                sourceDir_ = previousSource;
                 LogMsg(L"CD ..");
                 return false;
             }
@@ -152,12 +152,10 @@ bool frmMain::CopyAllFilesInDir(std::int32_t Src, const std::wstring& ChDirTo, b
         if (entry.ItemType == 0) {
             CopyFile(Src, entry);
         } else if (Recursive) {
-            const std::optional<std::wstring> here = sourceDir_;
             if (CopyAllFilesInDir(Src, entry.Filename, true)) {
                 Host().ChDirUp(src);
                 Host().ChDirUp(dest);
                 LogMsg(L"CD ..");
-                sourceDir_ = here;
             }
         }
     }

@@ -88,7 +88,6 @@ void frmMain::cmdTwinnel_Click() {
     running_ = true;
     view_.SetButtonsEnabled(false);
     dateCache_.clear();
-    sourceDir_.reset();
     destListing_ = nullptr;
     try {
         MirrorRun();

@@ -84,10 +84,8 @@ private:
     bool unloaded_ = false;
     PendingClose pendingClose_ = PendingClose::None;
 
-    // Per run: each distinct date text is parsed once, the source side's current directory as last read,
-    // and the destination listing of the level being processed.
+    // Per run: each distinct date text is parsed once; the destination listing of the level being processed.
     std::unordered_map<std::wstring, double> dateCache_;
-    std::optional<std::wstring> sourceDir_;
     DestinationListing* destListing_ = nullptr;
 };
 
