@@ -7,14 +7,24 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
-cmake --preset native >/dev/null
-cmake --build --preset native -j "$jobs"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
+# Builds one preset; its output goes to build/<preset>-build.log and is shown only when it fails.
+build() {
+    local preset=$1 start=$SECONDS
+    mkdir -p build
+    if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"; } >"build/$preset-build.log" 2>&1; then
+        grep -E 'error|Error' "build/$preset-build.log" | head -n 40
+        tail -n 60 "build/$preset-build.log"
+        echo "== the $preset build failed"
+        exit 1
+    fi
+    echo "== $preset build: $((SECONDS - start)) s"
+}
+build native
+build windows
 
 # Keeps the gtest summary lines of each suite so the counts show, and the whole log for a failure.
 summarize() {
-    grep -E '^[0-9]+: \[==========\] [0-9]+ tests? from .* ran|^[0-9]+: \[  (PASSED|FAILED)  \]|tests passed|tests failed' "$1" || true
+    grep -E 'Test +#[0-9]+: |^[0-9]+: \[==========\] [0-9]+ tests? from .* ran|^[0-9]+: \[  (PASSED|FAILED)  \]|tests passed|tests failed|Total Test time' "$1" || true
 }
 
 status=0
