@@ -1,5 +1,6 @@
 // Restoring the window's fields from Mirror.Ini when it loads and saving them when it unloads.
 #include <functional>
+#include <optional>
 
 #include "MirrorRules.h"
 #include "frmMain.h"
