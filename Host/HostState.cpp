@@ -252,12 +252,16 @@ void HostState::ChDir(std::int32_t side, const std::wstring& path) {
         localDir_ = target;
         return;
     }
-    FtpSession& session = Session();
-    if (!IsSafeCommandText(path) || !session.Cwd(path)) {
+    const bool entered = IsSafeCommandText(path) && Remote([&](FtpSession& session) {
+                             if (!session.Cwd(path)) {
+                                 return false;
+                             }
+                             remoteDir_ = session.Pwd();
+                             return true;
+                         });
+    if (!entered) {
         view_.Log(L"Remote: cannot enter " + path + L" from " + remoteDir_);
-        return;
     }
-    remoteDir_ = session.Pwd();
 }
 
 std::wstring HostState::GetCurrentDir(std::int32_t side) {
@@ -278,8 +282,8 @@ void HostState::MakeDir(std::int32_t side, const std::wstring& name) {
         localCache_.erase(localDir_);
         return;
     }
-    FtpSession& session = Session();
-    if (!IsSafeCommandText(name) || !session.Mkd(name)) {
+    Session();
+    if (!IsSafeCommandText(name) || !Remote([&](FtpSession& session) { return session.Mkd(name); })) {
         view_.Log(L"Remote: cannot make directory " + name + L" in " + remoteDir_);
     }
     remoteCache_.erase(remoteDir_);
@@ -294,14 +298,14 @@ const Listing& HostState::CurrentListing(std::int32_t side) {
         }
         return found->second;
     }
-    FtpSession& session = Session();
+    Session();
     auto found = remoteCache_.find(remoteDir_);
     if (found == remoteCache_.end()) {
         Listing listing;
         if (remoteDir_ != L"/") {
             listing.push_back(DirEntry{L"..", kTypeDirectory, 0, L""});
         }
-        Listing entries = session.List();
+        Listing entries = Remote([](FtpSession& session) { return session.List(); });
         listing.insert(listing.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
         found = remoteCache_.emplace(remoteDir_, std::move(listing)).first;
     }
@@ -385,19 +389,20 @@ void HostState::TransferQueue() {
 }
 
 void HostState::Upload(const QueueItem& item) {
-    FtpSession& session = Session();
-    FileHandle file(CreateFileW(JoinLocal(item.localDir, item.name).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                                nullptr));
-    if (!file.ok()) {
-        throw HostFailure(L"cannot open " + item.name + L": " + LastErrorText());
-    }
-    FILETIME written{};
-    GetFileTime(file.get(), nullptr, nullptr, &written);
     const std::wstring target = JoinRemote(item.remoteDir, item.name);
     remoteCache_.erase(item.remoteDir);
-    session.Store(target, file.get());
-    session.SetModificationTime(target, ToDateTime(written));
+    Remote([&](FtpSession& session) {
+        FileHandle file(CreateFileW(JoinLocal(item.localDir, item.name).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!file.ok()) {
+            throw HostFailure(L"cannot open " + item.name + L": " + LastErrorText());
+        }
+        FILETIME written{};
+        GetFileTime(file.get(), nullptr, nullptr, &written);
+        session.Store(target, file.get());
+        session.SetModificationTime(target, ToDateTime(written));
+    });
 }
 
 void HostState::ReceiveInto(FtpSession& session,
@@ -437,7 +442,9 @@ void HostState::ReceiveInto(FtpSession& session,
 }
 
 void HostState::Download(const QueueItem& item) {
-    ReceiveInto(Session(), JoinRemote(item.remoteDir, item.name), item.localDir, item.name);
+    Remote([&](FtpSession& session) {
+        ReceiveInto(session, JoinRemote(item.remoteDir, item.name), item.localDir, item.name);
+    });
 }
 
 void HostState::DownloadUrl(const QueueItem& item) {

@@ -69,6 +69,19 @@ public:
 private:
     void CheckSide(std::int32_t side) const;
     FtpSession& Session();
+    // Runs one remote operation; when it failed because the server had dropped the connection (idle
+    // servers do), connects again, returns to the current directory and runs it once more.
+    template <typename Operation>
+    auto Remote(Operation&& operation) {
+        try {
+            return operation(Session());
+        } catch (const HostFailure&) {
+            if (!session_ || session_->Alive()) {
+                throw;
+            }
+        }
+        return operation(Session());
+    }
     const Listing& CurrentListing(std::int32_t side);
     void Upload(const QueueItem& item);
     void Download(const QueueItem& item);
