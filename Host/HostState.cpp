@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 
 #include "UrlParts.h"
 
@@ -377,8 +378,10 @@ void HostState::TransferQueue() {
             item.state = L"done";
         } catch (const HostFailure& failure) {
             item.state = L"failed: " + failure.Text();
-        } catch (const std::exception&) {
+        } catch (const std::bad_alloc&) {
             item.state = L"failed: out of memory";
+        } catch (const std::exception&) {
+            item.state = L"failed: internal error";
         }
         view_.Log(std::wstring(DirectionText(item.direction)) + L" " + DescribeSource(item) + L" -> " +
                   DescribeDestination(item) + L": " + item.state);
