@@ -1,0 +1,42 @@
+// The settings dialog's procedures; the store reports its own failures, so nothing here traps.
+#include "frmSettings.h"
+
+#include "frmMain.h"
+
+namespace flingpad {
+
+namespace {
+
+std::int16_t CheckValue(bool ticked) {
+    return ticked ? 1 : 0;
+}
+
+std::wstring BooleanText(std::int16_t checkValue) {
+    return checkValue == 1 ? L"True" : L"False";
+}
+
+}  // namespace
+
+frmSettings::frmSettings(frmMain& owner, SettingsDialogView& view) : owner_(owner), view_(view) {}
+
+void frmSettings::Form_Load() {
+    view_.SetAutoStartValue(CheckValue(owner_.GetBooleanValue(L"AutoStart", false)));
+    view_.SetAlwaysOnTopValue(CheckValue(owner_.GetBooleanValue(L"AlwaysOnTop", true)));
+    view_.SetDownloadDirText(owner_.GetValue(L"DownloadDir", std::wstring(L"c:\\temp")));
+    const TwipsSize screen = view_.ScreenSize();
+    const TwipsSize size = view_.DialogSize();
+    view_.MoveDialogTo(TwipsPoint{screen.width / 2 - size.width / 2, screen.height / 2 - size.height / 2});
+}
+
+void frmSettings::cmdOK_Click() {
+    owner_.SetValue(L"AutoStart", BooleanText(view_.AutoStartValue()));
+    owner_.SetValue(L"AlwaysOnTop", BooleanText(view_.AlwaysOnTopValue()));
+    owner_.SetValue(L"DownloadDir", view_.DownloadDirText());
+    view_.Close();
+}
+
+void frmSettings::cmdCancel_Click() {
+    view_.Close();
+}
+
+}  // namespace flingpad

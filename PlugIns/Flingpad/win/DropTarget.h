@@ -1,0 +1,62 @@
+// The drop window's OLE drop targets and the adapter that lets the portable drop handling read a drop's
+// data object.
+//
+// How to use:
+//   auto target = DropTarget::Create([](IDataObject* data, DWORD keys, POINTL pt) { ... });
+//   RegisterDragDrop(hwnd, target.get());  ...  RevokeDragDrop(hwnd);
+// The callback runs inside IDropTarget::Drop and must not throw.
+#pragma once
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <functional>
+#include <string>
+
+#include "ComHelpers.h"
+#include "FlingpadViews.h"
+
+namespace flingpad::win {
+
+class DropTarget final : public IDropTarget {
+public:
+    using OnDrop = std::function<void(IDataObject* data, DWORD keyState, POINTL point)>;
+
+    static common::win::ComPtr<IDropTarget> Create(OnDrop onDrop);
+
+    // IUnknown
+    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    IFACEMETHODIMP_(ULONG) AddRef() override;
+    IFACEMETHODIMP_(ULONG) Release() override;
+
+    // IDropTarget
+    IFACEMETHODIMP DragEnter(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) override;
+    IFACEMETHODIMP DragOver(DWORD keyState, POINTL pt, DWORD* effect) override;
+    IFACEMETHODIMP DragLeave() override;
+    IFACEMETHODIMP Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) override;
+
+private:
+    explicit DropTarget(OnDrop onDrop) : onDrop_(std::move(onDrop)) {}
+    ~DropTarget() = default;
+
+    LONG refs_ = 1;
+    DWORD allowed_ = DROPEFFECT_NONE;
+    OnDrop onDrop_;
+};
+
+// A drop's data object as the drop handling reads it: whether a format is offered (as HGLOBAL), and the
+// 8-bit text of CF_TEXT in the system code page. Failures throw common::HostError with the system's text.
+class DataObjectDrop final : public DropData {
+public:
+    explicit DataObjectDrop(IDataObject* data) : data_(data) {}
+    bool Offers(int format) override;
+    std::wstring Text() override;
+
+private:
+    IDataObject* data_;
+};
+
+// What every drop target offers the source: a copy when the source allows one, else what it allows.
+DWORD ChooseDropEffect(DWORD allowed) noexcept;
+
+}  // namespace flingpad::win

@@ -1,0 +1,37 @@
+// Test helpers for the drop window under Wine: a real OLE data object carrying text (and optionally a file
+// list), the registered drop target of a window, running an action inside a modal loop, and pictures.
+#pragma once
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <functional>
+#include <string>
+
+namespace flingpad::testing {
+
+// A minimal IDataObject offering CF_TEXT (8-bit) and, when asked for, an empty CF_HDROP.
+IDataObject* NewTextDataObject(const std::string& text, bool withText = true, bool withFileList = false);
+
+// The drop target that RegisterDragDrop stored for a window of this process, or nullptr.
+IDropTarget* RegisteredDropTarget(HWND window);
+
+// Drags data onto the centre of window through its registered target: enter, over, drop.
+HRESULT DropOnto(HWND window, IDataObject* data);
+
+// Runs action from the thread's message loop, e.g. inside a modal dialog or message box the code under
+// test is about to open. Call before the code that blocks.
+void RunFromMessageLoop(std::function<void()> action);
+
+// Answers the next message box titled "Flingpad" that this thread shows with OK, keeping its text in shown.
+void AnswerNextFlingpadBox(std::wstring& shown);
+
+// The dialog-class window (#32770) of this thread with this caption, or nullptr.
+HWND FindThreadDialog(const std::wstring& caption);
+// The text of a message box.
+std::wstring MessageBoxText(HWND box);
+
+// Saves what the screen shows of the window into a 24-bit .bmp file.
+bool SaveWindowPicture(HWND window, const std::wstring& path);
+
+}  // namespace flingpad::testing

@@ -1,0 +1,356 @@
+// Flingpad.exe end to end under Wine: the reference host FtpApiHost.exe behind "FTP.API", the loopback FTP
+// server, and links dragged onto the window by a real OLE drag (DoDragDrop here, the mouse moved and
+// released over Flingpad's window through SendInput).
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "DragSupport.h"
+#include "Text.h"
+#include "WindowDriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace t = flingpad::testing;
+
+constexpr int kCmdGoId = 102;
+constexpr int kCmdSettingsId = 103;
+constexpr int kLblMsgId = 101;
+
+std::wstring WinePath(const std::string& unixPath) {
+    std::wstring path = L"Z:" + common::FromUtf8(unixPath);
+    for (wchar_t& c : path) {
+        c = c == L'/' ? L'\\' : c;
+    }
+    return path;
+}
+
+struct Server {
+    int port = 0;
+    std::string user;
+    std::string password;
+    fs::path root;
+};
+
+Server ReadServer() {
+    const char* info = std::getenv("QV_FTP_INFO");
+    Server server;
+    if (!info) {
+        return server;
+    }
+    std::ifstream in(fs::path(WinePath(info)));
+    std::string port;
+    std::string root;
+    std::getline(in, port);
+    std::getline(in, server.user);
+    std::getline(in, server.password);
+    std::getline(in, root);
+    server.port = port.empty() ? 0 : std::stoi(port);
+    server.root = fs::path(WinePath(root));
+    return server;
+}
+
+DWORD RunAndWait(const std::wstring& commandLine) {
+    std::wstring line = commandLine;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        return static_cast<DWORD>(-1);
+    }
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+class RegisterHost : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(RunAndWait(L"\"" + WinePath(FTPAPIHOST_EXE) + L"\" /RegServer"), 0u); }
+};
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new RegisterHost);
+
+// The drag source: drops when the left button is up, cancels on Esc.
+class DropSource final : public IDropSource {
+public:
+    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) {
+            return E_POINTER;
+        }
+        *ppv = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IDropSource) {
+            *ppv = static_cast<IDropSource*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    IFACEMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+    IFACEMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs_)); }
+    IFACEMETHODIMP QueryContinueDrag(BOOL escape, DWORD keys) override {
+        if (escape) {
+            return DRAGDROP_S_CANCEL;
+        }
+        return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    }
+    IFACEMETHODIMP GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+private:
+    LONG refs_ = 1;  // lives on the stack of the test
+};
+
+void SendMouse(DWORD flags, POINT at) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>(at.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1));
+    input.mi.dy = static_cast<LONG>(at.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1));
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    SendInput(1, &input, sizeof input);
+}
+
+POINT CentreOf(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+void PumpMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+class FlingpadEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+        server_ = ReadServer();
+        ASSERT_NE(server_.port, 0) << "no FTP server";
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder_ = fs::path(temp) / (L"flingpad-" + common::FromUtf8(test) + L"-" + std::to_wstring(GetCurrentProcessId()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / L"downloads");
+        fs::copy_file(WinePath(FLINGPAD_EXE), folder_ / L"Flingpad.exe");
+
+        remoteName_ = "file-" + test + ".bin";
+        fs::create_directories(server_.root / L"dir");
+        std::mt19937 random(static_cast<unsigned>(GetCurrentProcessId()));
+        bytes_.resize(70000);
+        for (char& c : bytes_) {
+            c = static_cast<char>(random());
+        }
+        std::ofstream(server_.root / L"dir" / common::FromUtf8(remoteName_), std::ios::binary) << bytes_;
+
+        // A source window of our own, so the button goes down in this thread before the drag starts.
+        source_ = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"source", WS_POPUP | WS_VISIBLE | SS_NOTIFY, 0, 0, 60, 60,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+
+    void TearDown() override {
+        CloseFlingpad();
+        // The host stays while its window shows; closing the window lets it end once unused.
+        if (HWND host = FindWindowW(nullptr, L"FTP.API Host")) {
+            PostMessageW(host, WM_CLOSE, 0, 0);
+        }
+        if (source_) {
+            DestroyWindow(source_);
+        }
+        std::error_code ignored;
+        fs::remove(server_.root / L"dir" / common::FromUtf8(remoteName_), ignored);
+        fs::remove_all(folder_, ignored);
+        OleUninitialize();
+    }
+
+    void WriteSettings(const std::wstring& autoStart) {
+        std::wofstream ini(folder_ / L"Drag.ini");
+        ini << L"[Settings]\r\nAutoStart=" << autoStart << L"\r\nAlwaysOnTop=True\r\nDownloadDir="
+            << (folder_ / L"downloads").wstring() << L"\r\n";
+    }
+
+    // Closes Flingpad as its close box does and waits for it to end.
+    void CloseFlingpad() {
+        if (!flingpad_.hProcess) {
+            return;
+        }
+        if (HWND window = FindFlingpad()) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        if (WaitForSingleObject(flingpad_.hProcess, 20000) != WAIT_OBJECT_0) {
+            TerminateProcess(flingpad_.hProcess, 1);
+        }
+        CloseHandle(flingpad_.hProcess);
+        CloseHandle(flingpad_.hThread);
+        flingpad_ = PROCESS_INFORMATION{};
+    }
+
+    HWND FindFlingpad() const { return driver::WaitForWindow(L"Flingpad!", 100); }
+
+    HWND StartFlingpad() {
+        std::wstring line = L"\"" + (folder_ / L"Flingpad.exe").wstring() + L"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &si,
+                            &flingpad_)) {
+            return nullptr;
+        }
+        return driver::WaitForWindow(L"Flingpad!", 60000);
+    }
+
+    std::string Link() const {
+        return "ftp://" + server_.user + ":" + server_.password + "@127.0.0.1:" + std::to_string(server_.port) +
+               "/dir/" + remoteName_;
+    }
+
+    // Drags text from our source window onto `target` as a person would: button down on the source, the
+    // drag loop running, the mouse moved over the target and released there. A message box Flingpad shows
+    // meanwhile is read and answered; its text is returned.
+    std::wstring DragOnto(HWND target, const std::string& text) {
+        const POINT from = CentreOf(source_);
+        // A person's drag starts in the foreground program; the drag loop's capture holds only there.
+        SetForegroundWindow(source_);
+        PumpMessages();
+        SendMouse(0, from);
+        SendMouse(MOUSEEVENTF_LEFTDOWN, from);
+        for (int i = 0; i < 50 && !(GetKeyState(VK_LBUTTON) & 0x8000); ++i) {
+            PumpMessages();
+            Sleep(20);
+        }
+        const POINT to = CentreOf(target);
+        const DWORD thread = GetCurrentThreadId();
+        std::wstring shown;
+        std::thread mover([&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            for (int i = 0; i < 500; ++i) {  // until the drag loop holds the mouse
+                if (GetGUIThreadInfo(thread, &info) && info.hwndCapture) {
+                    break;
+                }
+                Sleep(10);
+            }
+            SendMouse(0, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
+            Sleep(100);
+            SendMouse(0, to);
+            Sleep(100);
+            SendMouse(0, POINT{to.x + 1, to.y});
+            Sleep(100);
+            SendMouse(MOUSEEVENTF_LEFTUP, to);
+            // A refused link is answered with a box while the drop is still going on.
+            for (int i = 0; i < 600; ++i) {
+                if (HWND box = driver::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
+                    shown = driver::MessageBoxText(box);
+                    driver::PressOk(box);
+                    break;
+                }
+                if (WaitForSingleObject(dropDone_, 100) == WAIT_OBJECT_0) {
+                    break;
+                }
+            }
+        });
+        IDataObject* data = t::NewTextDataObject(text);
+        DropSource source;
+        DWORD effect = DROPEFFECT_NONE;
+        dropResult_ = DoDragDrop(data, &source, DROPEFFECT_COPY | DROPEFFECT_LINK, &effect);
+        dropEffect_ = effect;
+        SetEvent(dropDone_);
+        mover.join();
+        ResetEvent(dropDone_);
+        data->Release();
+        return shown;
+    }
+
+    std::wstring LabelText(HWND window) const { return driver::GetText(GetDlgItem(window, kLblMsgId)); }
+
+    bool WaitForDownload(DWORD timeoutMs) const {
+        const fs::path file = folder_ / L"downloads" / common::FromUtf8(remoteName_);
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < timeoutMs) {
+            std::error_code error;
+            if (fs::exists(file, error) && fs::file_size(file, error) == bytes_.size()) {
+                return true;
+            }
+            Sleep(100);
+        }
+        return false;
+    }
+
+    std::string Downloaded() const {
+        std::ifstream in(folder_ / L"downloads" / common::FromUtf8(remoteName_), std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+    Server server_;
+    fs::path folder_;
+    std::string remoteName_;
+    std::string bytes_;
+    HWND source_ = nullptr;
+    PROCESS_INFORMATION flingpad_{};
+    HRESULT dropResult_ = E_FAIL;
+    DWORD dropEffect_ = 0;
+    HANDLE dropDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+// A link dropped on the window itself and one dropped on a button: queued only, then Go downloads it.
+TEST_F(FlingpadEndToEnd, DroppedLinkIsQueuedAndGoDownloadsIt) {
+    for (const int target : {0, kCmdSettingsId}) {
+        SCOPED_TRACE(target);
+        WriteSettings(L"False");
+        HWND window = StartFlingpad();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(DragOnto(target ? GetDlgItem(window, target) : window, Link()), L"");
+        EXPECT_EQ(dropResult_, DRAGDROP_S_DROP);
+        EXPECT_EQ(LabelText(window), L"File Added");
+        EXPECT_FALSE(WaitForDownload(1500)) << "downloaded before Go";
+        driver::Click(GetDlgItem(window, kCmdGoId));
+        ASSERT_TRUE(WaitForDownload(30000));
+        EXPECT_EQ(Downloaded(), bytes_);
+        CloseFlingpad();
+        fs::remove(folder_ / L"downloads" / common::FromUtf8(remoteName_));
+    }
+}
+
+TEST_F(FlingpadEndToEnd, WebLinksAreRefused) {
+    WriteSettings(L"False");
+    HWND window = StartFlingpad();
+    ASSERT_TRUE(window);
+    const std::string path = "@127.0.0.1:80/dir/" + remoteName_;
+    // A link on the web port is split by the host and refused by Flingpad itself.
+    EXPECT_EQ(DragOnto(window, "ftp://" + server_.user + path), L"Tossbox! can only handle FTP downloads");
+    // An http:// link: the reference host declines to split it at all; either way it is refused with a
+    // box, and nothing is queued.
+    EXPECT_NE(DragOnto(window, "http://127.0.0.1:" + std::to_string(server_.port) + "/dir/" + remoteName_), L"");
+    EXPECT_EQ(LabelText(window), L"Drag Here");
+    driver::Click(GetDlgItem(window, kCmdGoId));
+    EXPECT_FALSE(WaitForDownload(3000));
+}
+
+TEST_F(FlingpadEndToEnd, AutoStartDownloadsWithoutGo) {
+    WriteSettings(L"True");
+    HWND window = StartFlingpad();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(driver::IsEnabled(GetDlgItem(window, kCmdGoId)));
+    EXPECT_EQ(DragOnto(window, Link()), L"");
+    ASSERT_TRUE(WaitForDownload(30000));
+    EXPECT_EQ(Downloaded(), bytes_);
+    EXPECT_EQ(LabelText(window), L"Started");
+}
+
+}  // namespace
