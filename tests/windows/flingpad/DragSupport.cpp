@@ -3,6 +3,8 @@
 
 #include <shlobj.h>
 
+#include "WindowHelpers.h"
+
 #include <cstring>
 #include <vector>
 
@@ -227,9 +229,13 @@ bool SaveWindowPicture(HWND window, const std::wstring& path) {
     HGDIOBJ old = SelectObject(memory, bitmap);
     // Wine's PrintWindow leaves out the child controls, so the picture is what the screen shows of the
     // window, brought to the front first.
+    // A window just shown is mapped and framed by the display a little later; the picture waits for that.
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    UpdateWindow(window);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    for (int i = 0; i < 10; ++i) {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+        common::win::PumpPaintMessages();
+        Sleep(30);
+    }
     const BOOL printed = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT);
     SelectObject(memory, old);
 

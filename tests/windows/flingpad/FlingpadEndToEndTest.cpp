@@ -200,6 +200,13 @@ protected:
         flingpad_ = PROCESS_INFORMATION{};
     }
 
+    std::wstring ReadIni() const {
+        std::wifstream in(folder_ / L"Drag.ini");
+        std::wstringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
     HWND FindFlingpad() const { return driver::WaitForWindow(L"Flingpad!", 100); }
 
     HWND StartFlingpad() {
@@ -309,12 +316,25 @@ protected:
 };
 
 // A link dropped on the window itself and one dropped on a button: queued only, then Go downloads it.
+// The second start also finds the window where the first one was closed.
 TEST_F(FlingpadEndToEnd, DroppedLinkIsQueuedAndGoDownloadsIt) {
+    RECT closedAt{};
     for (const int target : {0, kCmdSettingsId}) {
         SCOPED_TRACE(target);
-        WriteSettings(L"False");
+        if (target == 0) {
+            WriteSettings(L"False");
+        }
         HWND window = StartFlingpad();
         ASSERT_TRUE(window);
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        if (target == 0) {
+            SetWindowPos(window, nullptr, 40, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            GetWindowRect(window, &closedAt);
+        } else {
+            EXPECT_EQ(rect.left, closedAt.left);
+            EXPECT_EQ(rect.top, closedAt.top);
+        }
         EXPECT_EQ(DragOnto(target ? GetDlgItem(window, target) : window, Link()), L"");
         EXPECT_EQ(dropResult_, DRAGDROP_S_DROP);
         EXPECT_EQ(LabelText(window), L"File Added");
@@ -324,6 +344,7 @@ TEST_F(FlingpadEndToEnd, DroppedLinkIsQueuedAndGoDownloadsIt) {
         EXPECT_EQ(Downloaded(), bytes_);
         CloseFlingpad();
         fs::remove(folder_ / L"downloads" / common::FromUtf8(remoteName_));
+        EXPECT_NE(ReadIni().find(L"WndX="), std::wstring::npos);
     }
 }
 

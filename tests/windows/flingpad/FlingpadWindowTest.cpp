@@ -208,6 +208,16 @@ TEST_F(FlingpadWindow, DialogOkAppliesAtOnceAndCancelWritesNothing) {
     EXPECT_TRUE(settings.writes.empty());
     EXPECT_FALSE(IsWindowEnabled(Item(kCmdGoId)));
     EXPECT_TRUE(Topmost());
+
+    // The close box is a Cancel too.
+    const auto closed = VisitSettings(hwnd, [](HWND dialog) {
+        SetDlgItemTextW(dialog, kTxtDownloadDirId, L"changed");
+        SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    ASSERT_TRUE(closed.found);
+    EXPECT_TRUE(settings.writes.empty());
+    EXPECT_FALSE(FindWindowW(nullptr, L"Settings"));
+    EXPECT_TRUE(Topmost());
 }
 
 TEST_F(FlingpadWindow, DropsOnTheWindowAndEachControlAreQueued) {
