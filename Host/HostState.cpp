@@ -327,7 +327,7 @@ const DirEntry& HostState::GetDirItem(std::int32_t side, std::int32_t index) {
 
 void HostState::ClearQueue() {
     queue_.clear();
-    view_.ShowQueue(queue_);
+    view_.QueueCleared();
 }
 
 void HostState::AddToQueue(std::int32_t side, const std::wstring& name) {
@@ -357,12 +357,13 @@ void HostState::AddToQueue(std::int32_t side, const std::wstring& name) {
     }
     item.state = L"queued";
     queue_.push_back(std::move(item));
-    view_.ShowQueue(queue_);
+    view_.QueueAdded(queue_.back());
 }
 
 void HostState::TransferQueue() {
     view_.Log(L"Transferring " + std::to_wstring(queue_.size()) + L" queued file(s)");
-    for (QueueItem& item : queue_) {
+    for (std::size_t index = 0; index < queue_.size(); ++index) {
+        QueueItem& item = queue_[index];
         try {
             switch (item.direction) {
                 case Direction::Upload:
@@ -385,10 +386,10 @@ void HostState::TransferQueue() {
         }
         view_.Log(std::wstring(DirectionText(item.direction)) + L" " + DescribeSource(item) + L" -> " +
                   DescribeDestination(item) + L": " + item.state);
-        view_.ShowQueue(queue_);
+        view_.QueueItemChanged(index, item);
     }
     queue_.clear();
-    view_.ShowQueue(queue_);
+    view_.QueueCleared();
 }
 
 void HostState::Upload(const QueueItem& item) {

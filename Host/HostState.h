@@ -3,6 +3,7 @@
 // HostFailure with the text a user sees; the automation layer turns that into DISP_E_EXCEPTION.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,7 +36,11 @@ class HostView {
 public:
     virtual ~HostView() = default;
     virtual void Log(const std::wstring& line) = 0;
-    virtual void ShowQueue(const std::vector<QueueItem>& queue) = 0;
+    // The queue is told change by change, not shown whole each time: redrawing every line on each of a
+    // few thousand additions and state changes made a long queue cost time quadratic in its length.
+    virtual void QueueCleared() = 0;
+    virtual void QueueAdded(const QueueItem& item) = 0;
+    virtual void QueueItemChanged(std::size_t index, const QueueItem& item) = 0;
 };
 
 // Source and destination texts of a queue item for display, passwords masked.

@@ -9,9 +9,14 @@ namespace {
 constexpr UINT kCheckQuitMessage = WM_APP + 1;
 constexpr UINT kExitMessage = WM_APP + 2;
 constexpr UINT_PTR kFirstClientTimer = 1;
+constexpr UINT_PTR kThawTimer = 2;
 // COM starts the server for a client that is about to connect; one that never does must not leave it running.
 constexpr UINT kFirstClientWaitMs = 60000;
 constexpr LRESULT kMaxLogLines = 5000;
+// Under Wine every change to a list box that draws itself redraws its scroll bars there and then, which
+// made each queued file or log line cost milliseconds. The lists take their lines undrawn and are drawn
+// at most this often, during a long call as well as between many short ones.
+constexpr UINT kPaintIntervalMs = 200;
 
 const wchar_t* DirectionArrow(Direction d) {
     switch (d) {
@@ -25,21 +30,9 @@ const wchar_t* DirectionArrow(Direction d) {
     return L"";
 }
 
-// Lets a list box scroll sideways far enough for its widest line.
-void WidenFor(HWND list, const std::wstring& text) {
-    HDC dc = GetDC(list);
-    if (!dc) {
-        return;
-    }
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(list, dc);
-    const LRESULT extent = SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0);
-    if (size.cx + 8 > extent) {
-        SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(size.cx + 8), 0);
-    }
+std::wstring QueueLine(const QueueItem& item) {
+    return std::wstring(DirectionArrow(item.direction)) + L"   " + DescribeSource(item) + L"  ->  " +
+           DescribeDestination(item) + L"   [" + item.state + L"]";
 }
 
 }  // namespace
@@ -47,6 +40,9 @@ void WidenFor(HWND list, const std::wstring& text) {
 HostWindow::~HostWindow() {
     if (hwnd_) {
         DestroyWindow(hwnd_);
+    }
+    if (measureDc_) {
+        DeleteDC(measureDc_);
     }
     if (font_) {
         DeleteObject(font_);
@@ -117,6 +113,12 @@ LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             logList_ = make(L"LISTBOX", L"", listStyle);
             SendMessageW(queueList_, LB_SETHORIZONTALEXTENT, 3000, 0);
             SendMessageW(logList_, LB_SETHORIZONTALEXTENT, 3000, 0);
+            // Lines are measured in a memory DC holding the lists' font: a window DC per line costs
+            // the display server a round trip each time.
+            measureDc_ = CreateCompatibleDC(nullptr);
+            if (measureDc_ && font_) {
+                SelectObject(measureDc_, font_);
+            }
             Layout();
             return 0;
         }
@@ -132,6 +134,8 @@ LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == kFirstClientTimer) {
                 KillTimer(hwnd_, kFirstClientTimer);
                 QuitIfUnused();
+            } else if (wParam == kThawTimer) {
+                Thaw();
             }
             return 0;
         case kCheckQuitMessage:
@@ -175,6 +179,48 @@ void HostWindow::Layout() {
     MoveWindow(logList_, margin, y, width, r.bottom - margin - y, TRUE);
 }
 
+void HostWindow::WidenFor(HWND list, const std::wstring& text) {
+    if (!measureDc_) {
+        return;
+    }
+    SIZE size{};
+    GetTextExtentPoint32W(measureDc_, text.c_str(), static_cast<int>(text.size()), &size);
+    const LRESULT extent = SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0);
+    if (size.cx + 8 > extent) {
+        SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(size.cx + 8), 0);
+    }
+}
+
+void HostWindow::Freeze() {
+    if (frozen_) {
+        return;
+    }
+    frozen_ = true;
+    SendMessageW(queueList_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(logList_, WM_SETREDRAW, FALSE, 0);
+    SetTimer(hwnd_, kThawTimer, kPaintIntervalMs, nullptr);
+}
+
+void HostWindow::PaintSoon() {
+    if (GetTickCount64() - lastPaint_ >= kPaintIntervalMs) {
+        Thaw();
+    }
+}
+
+void HostWindow::Thaw() {
+    if (!frozen_) {
+        return;
+    }
+    frozen_ = false;
+    KillTimer(hwnd_, kThawTimer);
+    for (HWND list : {queueList_, logList_}) {
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
+        UpdateWindow(list);
+    }
+    lastPaint_ = GetTickCount64();
+}
+
 void HostWindow::Log(const std::wstring& line) {
     if (!logList_) {
         return;
@@ -184,6 +230,7 @@ void HostWindow::Log(const std::wstring& line) {
     gmtime_s(&utc, &now);
     wchar_t stamp[16];
     std::wcsftime(stamp, 16, L"%H:%M:%S  ", &utc);
+    Freeze();
     if (SendMessageW(logList_, LB_GETCOUNT, 0, 0) >= kMaxLogLines) {
         SendMessageW(logList_, LB_DELETESTRING, 0, 0);
     }
@@ -191,24 +238,39 @@ void HostWindow::Log(const std::wstring& line) {
     WidenFor(logList_, text);
     const LRESULT index = SendMessageW(logList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageW(logList_, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
-    UpdateWindow(logList_);
+    PaintSoon();
 }
 
-void HostWindow::ShowQueue(const std::vector<QueueItem>& queue) {
+void HostWindow::QueueCleared() {
     if (!queueList_) {
         return;
     }
-    SendMessageW(queueList_, WM_SETREDRAW, FALSE, 0);
+    Freeze();
     SendMessageW(queueList_, LB_RESETCONTENT, 0, 0);
-    for (const QueueItem& item : queue) {
-        const std::wstring text = std::wstring(DirectionArrow(item.direction)) + L"   " + DescribeSource(item) +
-                                  L"  ->  " + DescribeDestination(item) + L"   [" + item.state + L"]";
-        WidenFor(queueList_, text);
-        SendMessageW(queueList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    PaintSoon();
+}
+
+void HostWindow::QueueAdded(const QueueItem& item) {
+    if (!queueList_) {
+        return;
     }
-    SendMessageW(queueList_, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(queueList_, nullptr, TRUE);
-    UpdateWindow(queueList_);
+    const std::wstring text = QueueLine(item);
+    Freeze();
+    WidenFor(queueList_, text);
+    SendMessageW(queueList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    PaintSoon();
+}
+
+void HostWindow::QueueItemChanged(std::size_t index, const QueueItem& item) {
+    if (!queueList_) {
+        return;
+    }
+    const std::wstring text = QueueLine(item);
+    Freeze();
+    WidenFor(queueList_, text);
+    SendMessageW(queueList_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    SendMessageW(queueList_, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+    PaintSoon();
 }
 
 void HostWindow::ShowHostWindow(bool show) noexcept {

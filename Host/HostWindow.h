@@ -24,7 +24,9 @@ public:
 
     // HostView
     void Log(const std::wstring& line) override;
-    void ShowQueue(const std::vector<QueueItem>& queue) override;
+    void QueueCleared() override;
+    void QueueAdded(const QueueItem& item) override;
+    void QueueItemChanged(std::size_t index, const QueueItem& item) override;
 
     // ServerControl
     void ShowHostWindow(bool show) noexcept override;
@@ -39,10 +41,18 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Layout();
     void QuitIfUnused();
+    // Lets a list box scroll sideways far enough for its widest line.
+    void WidenFor(HWND list, const std::wstring& text);
+    void Freeze();
+    void PaintSoon();
+    void Thaw();
 
     HWND hwnd_ = nullptr;
     HWND queueLabel_ = nullptr, queueList_ = nullptr, logLabel_ = nullptr, logList_ = nullptr;
     HFONT font_ = nullptr;
+    HDC measureDc_ = nullptr;
+    ULONGLONG lastPaint_ = 0;
+    bool frozen_ = false;
     LONG serverRefs_ = 0;
 };
 

@@ -11,12 +11,12 @@ dirs=${1:-20}
 files=${2:-100}
 
 scripts/setup.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)" --target Twinnel FtpApiHost drive >/dev/null
-
-build=$root/build/windows
+# BENCH_BUILD names an already configured Windows build folder to use instead of the preset's own.
+build=${BENCH_BUILD:-$root/build/windows}
+[ -n "${BENCH_BUILD:-}" ] || cmake --preset windows >/dev/null
+cmake --build "$build" -j 2 --target Twinnel FtpApiHost drive >/dev/null
 prefix=$build/wineprefix
-out=$root/bench/out
+out=${BENCH_OUT:-$root/bench/out}
 rm -rf "$out"
 mkdir -p "$out/twinnel"
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }

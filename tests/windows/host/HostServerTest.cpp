@@ -558,6 +558,40 @@ TEST_F(HostServerTest, WindowShowsQueueAndLogButNoPassword) {
     api_->ExitApp();
 }
 
+TEST_F(HostServerTest, QueueListFollowsEveryAdditionClearAndRunInOrder) {
+    ASSERT_EQ(Connect(server_.password), 0);
+    api_->ShowWindow(1);
+    Enter(kLocal, localDir_.wstring());
+    std::int32_t side = kLocal;
+    const std::vector<std::wstring> names = {L"b.txt", L"a.txt", L"c.txt"};
+    for (const std::wstring& name : names) {
+        api_->AddToQueue(side, name, 0, 0);
+    }
+    std::vector<std::vector<std::wstring>> lists = WindowLists();
+    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_EQ(lists[0].size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_NE(lists[0][i].find((localDir_ / names[i]).wstring()), std::wstring::npos) << i;
+        EXPECT_NE(lists[0][i].find(L"[queued]"), std::wstring::npos) << i;
+    }
+    api_->ClearQueue();
+    EXPECT_TRUE(WindowLists()[0].empty());
+
+    api_->AddToQueue(side, L"d.txt", 0, 0);
+    lists = WindowLists();
+    ASSERT_EQ(lists[0].size(), 1u);
+    EXPECT_NE(lists[0][0].find(L"d.txt"), std::wstring::npos);
+    const size_t logLines = lists[1].size();
+    api_->TransferQueue();  // d.txt is not there
+    lists = WindowLists();
+    EXPECT_TRUE(lists[0].empty());
+    // One line for the run and one for its file.
+    ASSERT_EQ(lists[1].size(), logLines + 2);
+    EXPECT_NE(lists[1][logLines].find(L"Transferring 1 queued file(s)"), std::wstring::npos);
+    EXPECT_NE(lists[1][logLines + 1].find(L"d.txt: failed"), std::wstring::npos);
+    api_->ExitApp();
+}
+
 TEST_F(HostServerTest, HostWithoutWindowEndsWhenItsLastClientReleases) {
     auto second = common::win::CreateDispatchHostApi();
     EXPECT_EQ(HostProcesses().size(), 1u) << "both clients share one host";
