@@ -21,6 +21,11 @@ void SetTimeouts(SOCKET s) {
     const DWORD timeout = kIoTimeoutMs;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    // Every command goes out in one write and the host then waits for its answer, and a file's last
+    // block is followed only by the end of the data: a small segment held back until an earlier one is
+    // acknowledged could only wait for the peer's delayed acknowledgement.
+    const BOOL noDelay = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
 }
 
 // Connects with a time limit; INVALID_SOCKET on failure.

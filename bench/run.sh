@@ -31,9 +31,12 @@ fi
 scripts/ftp-fixture.sh start "$out/ftp"
 cleanup() {
     scripts/ftp-fixture.sh stop "$out/ftp" || true
-    # Let Wine's processes end before their display goes away.
-    WINEPREFIX=$prefix timeout 20 wineserver -w 2>/dev/null || true
+    # Let Wine's processes end before their display goes away; a run that broke off may have left
+    # Twinnel or the host waiting, and those are ended.
+    WINEPREFIX=$prefix timeout 20 wineserver -w 2>/dev/null || WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
     [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
+    # The traces stay for a look at the calls; the trees are only bulk (BENCH_KEEP=1 keeps them).
+    [ -n "${BENCH_KEEP:-}" ] || rm -rf "$out/tree" "$out/ftp/root" "$out/twinnel"
 }
 trap cleanup EXIT
 { read -r port; read -r user; read -r pass; read -r ftproot; } <"$out/ftp/server.txt"
@@ -55,19 +58,25 @@ cp "$build/PlugIns/Twinnel/Twinnel.exe" "$out/twinnel/"
 printf '[Settings]\r\nLocalDir=%s\r\noptMirror=True\r\nHost=127.0.0.1\r\nPort=%s\r\nUsername=%s\r\nPassword=%s\r\nRemoteDir=/twinnel\r\nRecursive=1\r\nIgnoreDates=0\r\n' \
     "$(winpath "$tree")" "$port" "$user" "$pass" >"$out/twinnel/Mirror.Ini"
 
-twinnel_job() {  # job name -> prints "seconds calls"
+twinnel_job() {  # job name, "transfer" when files are to go -> prints "seconds calls transfer-seconds"
     local trace=$out/trace-$1.txt
     rm -f "$trace"
+    # Twinnel logs these two lines around the host's transfer of its queue (only when something is
+    # queued): the time between them is the transfer alone, the rest is starting, connecting and walking.
+    local around=()
+    [ "${2:-}" != transfer ] || around=(wait-line 1016 "Actual file transfer..." 1800000 wait-line 1016 "...done" 1800000)
     FTPAPIHOST_TRACE=$(winpath "$trace") wine_run "$out/twinnel/Twinnel.exe" &
     local log
     log=$(FTPAPIHOST_TRACE= wine_run "$build/tests/drivers/drive.exe" window "Quorvel - Twinnel!" 60000 click 1017 \
-        wait-line 1016 "Quorvel resources freed" 1800000 close)
+        "${around[@]}" wait-line 1016 "Quorvel resources freed" 1800000 close)
     wait
-    local ms
-    ms=$(printf '%s\n' "$log" | sed -n 's/^elapsed-ms: //p' | tr -d '\r')
+    local times
+    times=($(printf '%s\n' "$log" | sed -n 's/^elapsed-ms: //p' | tr -d '\r'))
     local calls=0
     [ -f "$trace" ] && calls=$(wc -l <"$trace")
-    printf '%s %s\n' "$(awk -v ms="$ms" 'BEGIN { printf "%.2f", ms / 1000 }')" "$calls"
+    local transfer=-
+    [ ${#times[@]} -lt 3 ] || transfer=$(awk -v a="${times[0]}" -v b="${times[1]}" 'BEGIN { printf "%.2f", (b - a) / 1000 }')
+    printf '%s %s %s\n' "$(awk -v ms="${times[-1]}" 'BEGIN { printf "%.2f", ms / 1000 }')" "$calls" "$transfer"
 }
 
 lftp_job() {
@@ -85,26 +94,28 @@ touch_files() {
     done
 }
 
-read -r t_a c_a < <(twinnel_job a)
+read -r t_a c_a x_a < <(twinnel_job a transfer)
 l_a=$(lftp_job)
-read -r t_b c_b < <(twinnel_job b)
+read -r t_b c_b x_b < <(twinnel_job b)
 l_b=$(lftp_job)
 sleep 1.1  # a changed file must carry a later second than its copy
 touch_files
-read -r t_c c_c < <(twinnel_job c)
+read -r t_c c_c x_c < <(twinnel_job c transfer)
 l_c=$(lftp_job)
 
 uploaded=$(find "$ftproot/twinnel" -type f | wc -l)
 echo
 echo "Tree: $total files in $dirs directories; Twinnel uploaded $uploaded files"
-printf '%-34s %10s %10s %12s %14s\n' job "Twinnel s" "lftp s" "Twinnel/lftp" "host calls/file"
+printf '%-34s %10s %12s %10s %12s %14s\n' job "Twinnel s" "of it xfer s" "lftp s" "Twinnel/lftp" "host calls/file"
 for job in a b c; do
     case $job in
-    a) name="(a) initial mirror"; t=$t_a; l=$l_a; c=$c_a ;;
-    b) name="(b) no-op re-mirror"; t=$t_b; l=$l_b; c=$c_b ;;
-    c) name="(c) re-mirror after 10 changes"; t=$t_c; l=$l_c; c=$c_c ;;
+    a) name="(a) initial mirror"; t=$t_a; x=$x_a; l=$l_a; c=$c_a ;;
+    b) name="(b) no-op re-mirror"; t=$t_b; x=$x_b; l=$l_b; c=$c_b ;;
+    c) name="(c) re-mirror after 10 changes"; t=$t_c; x=$x_c; l=$l_c; c=$c_c ;;
     esac
-    printf '%-34s %10s %10s %12s %14s\n' "$name" "$t" "$l" \
+    printf '%-34s %10s %12s %10s %12s %14s\n' "$name" "$t" "$x" "$l" \
         "$(awk -v t="$t" -v l="$l" 'BEGIN { if (l > 0) printf "%.2f", t / l; else print "-" }')" \
         "$(awk -v c="$c" -v n="$total" 'BEGIN { printf "%.2f", c / n }')"
 done
+echo "Twinnel s: from the click on its button to its last log line, host start-up and login included;"
+echo "of it xfer s: the host's TransferQueue alone, between Twinnel's log lines around it."
