@@ -1,7 +1,5 @@
-// Hand-written COM data object and small Win32 helpers for the drop window's tests.
+// Small Win32 helpers for the drop window's tests.
 #include "DragSupport.h"
-
-#include <shlobj.h>
 
 #include "WindowHelpers.h"
 
@@ -11,111 +9,6 @@
 namespace flingpad::testing {
 
 namespace {
-
-class TextDataObject final : public IDataObject {
-public:
-    TextDataObject(std::string text, bool withText, bool withFileList)
-        : text_(std::move(text)), withText_(withText), withFileList_(withFileList) {}
-
-    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) {
-            return E_POINTER;
-        }
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IDataObject) {
-            *ppv = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    IFACEMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    IFACEMETHODIMP_(ULONG) Release() override {
-        const LONG refs = InterlockedDecrement(&refs_);
-        if (refs == 0) {
-            delete this;
-        }
-        return static_cast<ULONG>(refs);
-    }
-
-    IFACEMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
-        if (!format || !medium) {
-            return E_INVALIDARG;
-        }
-        std::memset(medium, 0, sizeof *medium);
-        const HRESULT offered = QueryGetData(format);
-        if (offered != S_OK) {
-            return offered;
-        }
-        std::vector<char> bytes;
-        if (format->cfFormat == CF_TEXT) {
-            bytes.assign(text_.begin(), text_.end());
-            bytes.push_back('\0');
-        } else {
-            DROPFILES files{};
-            files.pFiles = sizeof files;
-            files.fWide = TRUE;
-            bytes.resize(sizeof files + 2 * sizeof(wchar_t), 0);
-            std::memcpy(bytes.data(), &files, sizeof files);
-        }
-        HGLOBAL global = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        if (!global) {
-            return E_OUTOFMEMORY;
-        }
-        std::memcpy(GlobalLock(global), bytes.data(), bytes.size());
-        GlobalUnlock(global);
-        medium->tymed = TYMED_HGLOBAL;
-        medium->hGlobal = global;
-        return S_OK;
-    }
-    IFACEMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    IFACEMETHODIMP QueryGetData(FORMATETC* format) override {
-        if (!format) {
-            return E_INVALIDARG;
-        }
-        const bool offered =
-            (format->cfFormat == CF_TEXT && withText_) || (format->cfFormat == CF_HDROP && withFileList_);
-        if (!offered) {
-            return DV_E_FORMATETC;
-        }
-        return (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_TYMED;
-    }
-    IFACEMETHODIMP GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
-        if (out) {
-            out->ptd = nullptr;
-        }
-        return E_NOTIMPL;
-    }
-    IFACEMETHODIMP SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    IFACEMETHODIMP EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override {
-        if (!out) {
-            return E_POINTER;
-        }
-        *out = nullptr;
-        if (direction != DATADIR_GET) {
-            return E_NOTIMPL;
-        }
-        FORMATETC formats[2];
-        UINT n = 0;
-        if (withText_) {
-            formats[n++] = FORMATETC{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-        }
-        if (withFileList_) {
-            formats[n++] = FORMATETC{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-        }
-        return SHCreateStdEnumFmtEtc(n, formats, out);
-    }
-    IFACEMETHODIMP DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
-    IFACEMETHODIMP DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-    IFACEMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
-
-private:
-    ~TextDataObject() = default;
-    LONG refs_ = 1;
-    std::string text_;
-    bool withText_;
-    bool withFileList_;
-};
 
 constexpr wchar_t kRunnerClass[] = L"FlingpadTestRunner";
 constexpr UINT kRunAction = WM_APP + 1;
@@ -161,10 +54,6 @@ BOOL CALLBACK FindDialogProc(HWND hwnd, LPARAM param) {
 }
 
 }  // namespace
-
-IDataObject* NewTextDataObject(const std::string& text, bool withText, bool withFileList) {
-    return new TextDataObject(text, withText, withFileList);
-}
 
 IDropTarget* RegisteredDropTarget(HWND window) {
     return static_cast<IDropTarget*>(GetPropW(window, L"OleDropTargetInterface"));

@@ -1,5 +1,5 @@
-// Test helpers for the drop window under Wine: a real OLE data object carrying text (and optionally a file
-// list), the registered drop target of a window, running an action inside a modal loop, and pictures.
+// Test helpers for the drop window under Wine: the registered drop target of a window, running an action
+// inside a modal loop, and pictures. Data objects come from the drag driver (tests/drivers/DragDriver.h).
 #pragma once
 
 #include <windows.h>
@@ -8,10 +8,9 @@
 #include <functional>
 #include <string>
 
-namespace flingpad::testing {
+#include "DragDriver.h"
 
-// A minimal IDataObject offering CF_TEXT (8-bit) and, when asked for, an empty CF_HDROP.
-IDataObject* NewTextDataObject(const std::string& text, bool withText = true, bool withFileList = false);
+namespace flingpad::testing {
 
 // The drop target that RegisterDragDrop stored for a window of this process, or nullptr.
 IDropTarget* RegisteredDropTarget(HWND window);

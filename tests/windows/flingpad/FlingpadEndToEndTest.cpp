@@ -1,6 +1,6 @@
 // Flingpad.exe end to end under Wine: the reference host FtpApiHost.exe behind "FTP.API", the loopback FTP
 // server, and links dragged onto the window by a real OLE drag (DoDragDrop here, the mouse moved and
-// released over Flingpad's window through SendInput).
+// released over Flingpad's window through SendInput; see tests/drivers/DragDriver.h).
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -13,16 +13,14 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 
-#include "DragSupport.h"
+#include "DragDriver.h"
 #include "Text.h"
 #include "WindowDriver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace t = flingpad::testing;
 
 constexpr int kCmdGoId = 102;
 constexpr int kCmdSettingsId = 103;
@@ -77,63 +75,36 @@ DWORD RunAndWait(const std::wstring& commandLine) {
     return code;
 }
 
+bool HostRunning() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+        found = _wcsicmp(entry.szExeFile, L"FtpApiHost.exe") == 0;
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+bool WaitForNoHost() {
+    for (int i = 0; i < 200; ++i) {
+        if (!HostRunning()) {
+            return true;
+        }
+        Sleep(100);
+    }
+    return false;
+}
+
 class RegisterHost : public ::testing::Environment {
 public:
     void SetUp() override { ASSERT_EQ(RunAndWait(L"\"" + WinePath(FTPAPIHOST_EXE) + L"\" /RegServer"), 0u); }
 };
 const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new RegisterHost);
-
-// The drag source: drops when the left button is up, cancels on Esc.
-class DropSource final : public IDropSource {
-public:
-    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) {
-            return E_POINTER;
-        }
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IDropSource) {
-            *ppv = static_cast<IDropSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    IFACEMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    IFACEMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs_)); }
-    IFACEMETHODIMP QueryContinueDrag(BOOL escape, DWORD keys) override {
-        if (escape) {
-            return DRAGDROP_S_CANCEL;
-        }
-        return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
-    }
-    IFACEMETHODIMP GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
-private:
-    LONG refs_ = 1;  // lives on the stack of the test
-};
-
-void SendMouse(DWORD flags, POINT at) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>(at.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1));
-    input.mi.dy = static_cast<LONG>(at.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1));
-    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-    SendInput(1, &input, sizeof input);
-}
-
-POINT CentreOf(HWND window) {
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
-void PumpMessages() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
 
 class FlingpadEndToEnd : public ::testing::Test {
 protected:
@@ -157,10 +128,6 @@ protected:
             c = static_cast<char>(random());
         }
         std::ofstream(server_.root / L"dir" / common::FromUtf8(remoteName_), std::ios::binary) << bytes_;
-
-        // A source window of our own, so the button goes down in this thread before the drag starts.
-        source_ = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"source", WS_POPUP | WS_VISIBLE | SS_NOTIFY, 0, 0, 60, 60,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     }
 
     void TearDown() override {
@@ -169,9 +136,8 @@ protected:
         if (HWND host = FindWindowW(nullptr, L"FTP.API Host")) {
             PostMessageW(host, WM_CLOSE, 0, 0);
         }
-        if (source_) {
-            DestroyWindow(source_);
-        }
+        // A host still shutting down would refuse the next test's Flingpad.
+        EXPECT_TRUE(WaitForNoHost());
         std::error_code ignored;
         fs::remove(server_.root / L"dir" / common::FromUtf8(remoteName_), ignored);
         fs::remove_all(folder_, ignored);
@@ -225,59 +191,17 @@ protected:
                "/dir/" + remoteName_;
     }
 
-    // Drags text from our source window onto `target` as a person would: button down on the source, the
-    // drag loop running, the mouse moved over the target and released there. A message box Flingpad shows
-    // meanwhile is read and answered; its text is returned.
+    // Drags text onto `target` as a person would (see DragDriver.h). A message box Flingpad shows while the
+    // drop goes on is read and answered; its text is returned.
     std::wstring DragOnto(HWND target, const std::string& text) {
-        const POINT from = CentreOf(source_);
-        // A person's drag starts in the foreground program; the drag loop's capture holds only there.
-        SetForegroundWindow(source_);
-        PumpMessages();
-        SendMouse(0, from);
-        SendMouse(MOUSEEVENTF_LEFTDOWN, from);
-        for (int i = 0; i < 50 && !(GetKeyState(VK_LBUTTON) & 0x8000); ++i) {
-            PumpMessages();
-            Sleep(20);
-        }
-        const POINT to = CentreOf(target);
-        const DWORD thread = GetCurrentThreadId();
         std::wstring shown;
-        std::thread mover([&] {
-            GUITHREADINFO info{};
-            info.cbSize = sizeof info;
-            for (int i = 0; i < 500; ++i) {  // until the drag loop holds the mouse
-                if (GetGUIThreadInfo(thread, &info) && info.hwndCapture) {
-                    break;
-                }
-                Sleep(10);
-            }
-            SendMouse(0, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
-            Sleep(100);
-            SendMouse(0, to);
-            Sleep(100);
-            SendMouse(0, POINT{to.x + 1, to.y});
-            Sleep(100);
-            SendMouse(MOUSEEVENTF_LEFTUP, to);
-            // A refused link is answered with a box while the drop is still going on.
-            for (int i = 0; i < 600; ++i) {
-                if (HWND box = driver::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
-                    shown = driver::MessageBoxText(box);
-                    driver::PressOk(box);
-                    break;
-                }
-                if (WaitForSingleObject(dropDone_, 100) == WAIT_OBJECT_0) {
-                    break;
-                }
+        IDataObject* data = driver::NewTextDataObject(text);
+        dropResult_ = driver::DragOnto(target, data, [&] {
+            if (HWND box = driver::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
+                shown = driver::MessageBoxText(box);
+                driver::PressOk(box);
             }
         });
-        IDataObject* data = t::NewTextDataObject(text);
-        DropSource source;
-        DWORD effect = DROPEFFECT_NONE;
-        dropResult_ = DoDragDrop(data, &source, DROPEFFECT_COPY | DROPEFFECT_LINK, &effect);
-        dropEffect_ = effect;
-        SetEvent(dropDone_);
-        mover.join();
-        ResetEvent(dropDone_);
         data->Release();
         return shown;
     }
@@ -308,11 +232,8 @@ protected:
     fs::path folder_;
     std::string remoteName_;
     std::string bytes_;
-    HWND source_ = nullptr;
     PROCESS_INFORMATION flingpad_{};
     HRESULT dropResult_ = E_FAIL;
-    DWORD dropEffect_ = 0;
-    HANDLE dropDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 };
 
 // A link dropped on the window itself and one dropped on a button: queued only, then Go downloads it.

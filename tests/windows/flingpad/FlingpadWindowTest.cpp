@@ -230,7 +230,7 @@ TEST_F(FlingpadWindow, DropsOnTheWindowAndEachControlAreQueued) {
         {kCmdSettingsId, "ftp://h:8081/d.bin"},
     };
     for (const auto& [id, link] : targets) {
-        IDataObject* data = t::NewTextDataObject(link);
+        IDataObject* data = driver::NewTextDataObject(link);
         EXPECT_EQ(t::DropOnto(id == 0 ? hwnd : Item(id), data), S_OK);
         data->Release();
     }
@@ -260,7 +260,7 @@ TEST_F(FlingpadWindow, RefusedDropsSayWhyInTheProgramsBox) {
     for (const auto& c : cases) {
         std::wstring shown;
         t::AnswerNextFlingpadBox(shown);
-        IDataObject* data = t::NewTextDataObject(c.text, c.withText);
+        IDataObject* data = driver::NewTextDataObject(c.text, c.withText);
         EXPECT_EQ(t::DropOnto(hwnd, data), S_OK);
         data->Release();
         EXPECT_EQ(shown, c.message);

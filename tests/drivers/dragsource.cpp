@@ -1,0 +1,47 @@
+// dragsource.exe CAPTION TEXT: drags TEXT onto the centre of the top-level window with that caption, as a
+// person dragging a link from a browser would. A message box the window's program shows meanwhile is
+// printed ("message: ...") and answered with OK. Exit code 0 when the window took the drop, 1 otherwise,
+// 2 on bad usage.
+#include <windows.h>
+#include <ole2.h>
+
+#include <cstdio>
+#include <string>
+
+#include "DragDriver.h"
+#include "WindowDriver.h"
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: dragsource CAPTION TEXT\n");
+        return 2;
+    }
+    if (FAILED(OleInitialize(nullptr))) {
+        return 1;
+    }
+    const std::wstring caption = argv[1];
+    const int n = WideCharToMultiByte(CP_ACP, 0, argv[2], -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(n > 0 ? n : 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, argv[2], -1, text.data(), n, nullptr, nullptr);
+    text.resize(text.size() - 1);
+
+    int status = 1;
+    if (HWND target = driver::WaitForWindow(caption, 20000)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(target, &pid);
+        IDataObject* data = driver::NewTextDataObject(text);
+        const HRESULT hr = driver::DragOnto(target, data, [&] {
+            if (HWND box = driver::FindMessageBox(pid, caption.substr(0, caption.find(L'!')))) {
+                std::printf("message: %ls\n", driver::MessageBoxText(box).c_str());
+                std::fflush(stdout);
+                driver::PressOk(box);
+            }
+        });
+        data->Release();
+        status = hr == DRAGDROP_S_DROP ? 0 : 1;
+    } else {
+        std::fprintf(stderr, "dragsource: no window \"%ls\"\n", caption.c_str());
+    }
+    OleUninitialize();
+    return status;
+}
