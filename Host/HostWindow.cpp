@@ -213,6 +213,13 @@ void HostWindow::Thaw() {
     }
     frozen_ = false;
     KillTimer(hwnd_, kThawTimer);
+    if (logToEnd_) {
+        logToEnd_ = false;
+        const LRESULT count = SendMessageW(logList_, LB_GETCOUNT, 0, 0);
+        if (count > 0) {
+            SendMessageW(logList_, LB_SETTOPINDEX, static_cast<WPARAM>(count - 1), 0);
+        }
+    }
     for (HWND list : {queueList_, logList_}) {
         SendMessageW(list, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(list, nullptr, TRUE);
@@ -236,8 +243,10 @@ void HostWindow::Log(const std::wstring& line) {
     }
     const std::wstring text = stamp + line;
     WidenFor(logList_, text);
-    const LRESULT index = SendMessageW(logList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    SendMessageW(logList_, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    SendMessageW(logList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    // Scrolling a list box scrolls its window even while it does not draw: the log is brought to its
+    // last line once, when it is drawn.
+    logToEnd_ = true;
     PaintSoon();
 }
 

@@ -53,6 +53,7 @@ private:
     HDC measureDc_ = nullptr;
     ULONGLONG lastPaint_ = 0;
     bool frozen_ = false;
+    bool logToEnd_ = false;
     LONG serverRefs_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -589,6 +590,34 @@ TEST_F(HostServerTest, QueueListFollowsEveryAdditionClearAndRunInOrder) {
     ASSERT_EQ(lists[1].size(), logLines + 2);
     EXPECT_NE(lists[1][logLines].find(L"Transferring 1 queued file(s)"), std::wstring::npos);
     EXPECT_NE(lists[1][logLines + 1].find(L"d.txt: failed"), std::wstring::npos);
+
+    // A run longer than the log shows leaves its last line in view once the window has drawn.
+    for (int i = 0; i < 40; ++i) {
+        api_->AddToQueue(side, L"absent" + std::to_wstring(i) + L".txt", 0, 0);
+    }
+    api_->TransferQueue();
+    HWND log = nullptr;
+    for (HWND child = GetWindow(FindWindowW(L"FtpApiHostWindow", nullptr), GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[32] = {};
+        GetClassNameW(child, cls, 32);
+        if (_wcsicmp(cls, L"ListBox") == 0) {
+            log = child;  // the second list box is the log
+        }
+    }
+    ASSERT_NE(log, nullptr);
+    auto lastLineShown = [log]() {
+        RECT client{};
+        GetClientRect(log, &client);
+        const LRESULT rows = client.bottom / std::max<LRESULT>(1, SendMessageW(log, LB_GETITEMHEIGHT, 0, 0));
+        const LRESULT top = SendMessageW(log, LB_GETTOPINDEX, 0, 0);
+        return top > 0 && top + rows >= SendMessageW(log, LB_GETCOUNT, 0, 0);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!lastLineShown() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(lastLineShown());
     api_->ExitApp();
 }
 
