@@ -276,9 +276,8 @@ TEST_F(FlingpadEndToEnd, WebLinksAreRefused) {
     const std::string path = "@127.0.0.1:80/dir/" + remoteName_;
     // A link on the web port is split by the host and refused by Flingpad itself.
     EXPECT_EQ(DragOnto(window, "ftp://" + server_.user + path), L"Tossbox! can only handle FTP downloads");
-    // An http:// link: the reference host declines to split it at all; either way it is refused with a
-    // box, and nothing is queued.
-    EXPECT_NE(DragOnto(window, "http://127.0.0.1:" + std::to_string(server_.port) + "/dir/" + remoteName_), L"");
+    // An http:// link: the host gives it the web port, so it is refused the same way.
+    EXPECT_EQ(DragOnto(window, "http://127.0.0.1/dir/" + remoteName_), L"Tossbox! can only handle FTP downloads");
     EXPECT_EQ(LabelText(window), L"Drag Here");
     driver::Click(GetDlgItem(window, kCmdGoId));
     EXPECT_FALSE(WaitForDownload(3000));
