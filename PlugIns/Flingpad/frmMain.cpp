@@ -100,8 +100,12 @@ bool frmMain::GetBooleanValue(const std::wstring& KeyName, bool DefaultVal) {
     return common::TextToBoolean(GetValue(KeyName, DefaultVal)).value_or(DefaultVal);
 }
 
-void frmMain::Form_OLEDragDrop(DropData& Data, std::int32_t& /*Effect*/, std::int16_t& /*Button*/,
-                               std::int16_t& /*Shift*/, float& /*X*/, float& /*Y*/) {
+void frmMain::Form_OLEDragDrop(DropData& Data,
+                               std::int32_t& /*Effect*/,
+                               std::int16_t& /*Button*/,
+                               std::int16_t& /*Shift*/,
+                               float& /*X*/,
+                               float& /*Y*/) {
     // No error may end the program from a drop: whatever escapes the steps is shown like a host error.
     try {
         HandleDrop(Data);
@@ -143,8 +147,7 @@ void frmMain::HandleDrop(DropData& Data) {
     std::wstring password;
     std::wstring directory;
     std::wstring fileName;
-    const std::int32_t result =
-        Host().SeparateURLComponents(link, hostName, port, user, password, directory, fileName);
+    const std::int32_t result = Host().SeparateURLComponents(link, hostName, port, user, password, directory, fileName);
     if (result != 0) {
         view_.ShowMessage(L"Couldn't parse dropped URL: " + MaskUrlPassword(link));
         return;
@@ -184,18 +187,30 @@ common::HostApi& frmMain::Host() {
     return *FtpApi;
 }
 
-void frmMain::lblMsg_OLEDragDrop(DropData& Data, std::int32_t& Effect, std::int16_t& Button, std::int16_t& Shift,
-                                 float& X, float& Y) {
+void frmMain::lblMsg_OLEDragDrop(DropData& Data,
+                                 std::int32_t& Effect,
+                                 std::int16_t& Button,
+                                 std::int16_t& Shift,
+                                 float& X,
+                                 float& Y) {
     Form_OLEDragDrop(Data, Effect, Button, Shift, X, Y);
 }
 
-void frmMain::cmdGo_OLEDragDrop(DropData& Data, std::int32_t& Effect, std::int16_t& Button, std::int16_t& Shift,
-                                float& X, float& Y) {
+void frmMain::cmdGo_OLEDragDrop(DropData& Data,
+                                std::int32_t& Effect,
+                                std::int16_t& Button,
+                                std::int16_t& Shift,
+                                float& X,
+                                float& Y) {
     Form_OLEDragDrop(Data, Effect, Button, Shift, X, Y);
 }
 
-void frmMain::cmdSettings_OLEDragDrop(DropData& Data, std::int32_t& Effect, std::int16_t& Button,
-                                      std::int16_t& Shift, float& X, float& Y) {
+void frmMain::cmdSettings_OLEDragDrop(DropData& Data,
+                                      std::int32_t& Effect,
+                                      std::int16_t& Button,
+                                      std::int16_t& Shift,
+                                      float& X,
+                                      float& Y) {
     Form_OLEDragDrop(Data, Effect, Button, Shift, X, Y);
 }
 

@@ -35,14 +35,30 @@ public:
     bool GetBooleanValue(const std::wstring& KeyName, bool DefaultVal);
 
     // Drops: the three controls hand everything to the window's handler.
-    void Form_OLEDragDrop(DropData& Data, std::int32_t& Effect, std::int16_t& Button, std::int16_t& Shift, float& X,
+    void Form_OLEDragDrop(DropData& Data,
+                          std::int32_t& Effect,
+                          std::int16_t& Button,
+                          std::int16_t& Shift,
+                          float& X,
                           float& Y);
-    void lblMsg_OLEDragDrop(DropData& Data, std::int32_t& Effect, std::int16_t& Button, std::int16_t& Shift,
-                            float& X, float& Y);
-    void cmdGo_OLEDragDrop(DropData& Data, std::int32_t& Effect, std::int16_t& Button, std::int16_t& Shift, float& X,
+    void lblMsg_OLEDragDrop(DropData& Data,
+                            std::int32_t& Effect,
+                            std::int16_t& Button,
+                            std::int16_t& Shift,
+                            float& X,
+                            float& Y);
+    void cmdGo_OLEDragDrop(DropData& Data,
+                           std::int32_t& Effect,
+                           std::int16_t& Button,
+                           std::int16_t& Shift,
+                           float& X,
                            float& Y);
-    void cmdSettings_OLEDragDrop(DropData& Data, std::int32_t& Effect, std::int16_t& Button, std::int16_t& Shift,
-                                 float& X, float& Y);
+    void cmdSettings_OLEDragDrop(DropData& Data,
+                                 std::int32_t& Effect,
+                                 std::int16_t& Button,
+                                 std::int16_t& Shift,
+                                 float& X,
+                                 float& Y);
 
     void cmdGo_Click();
     void Timer1_Timer();

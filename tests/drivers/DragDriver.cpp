@@ -174,8 +174,8 @@ IDataObject* NewTextDataObject(const std::string& text, bool withText, bool with
 HRESULT DragOnto(HWND target, IDataObject* data, const std::function<void()>& whileDropping) {
     // The drag starts on a small window of ours in the corner, brought to the foreground first: the drag
     // loop's mouse capture holds only for the foreground program.
-    HWND source = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"drag source", WS_POPUP | WS_VISIBLE | SS_NOTIFY, 0, 0,
-                                  60, 60, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND source = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"drag source", WS_POPUP | WS_VISIBLE | SS_NOTIFY, 0, 0, 60,
+                                  60, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!source) {
         return HRESULT_FROM_WIN32(GetLastError());
     }

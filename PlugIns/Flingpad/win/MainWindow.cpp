@@ -73,45 +73,45 @@ bool MainWindow::Create(HINSTANCE instance) noexcept {
 
 LRESULT MainWindow::HandleMessage(UINT msg, WPARAM w, LPARAM l) noexcept {
     switch (msg) {
-    case WM_CREATE:
-        OnCreate();
-        return 0;
-    case WM_COMMAND:
-        if (HIWORD(w) == BN_CLICKED) {
-            if (LOWORD(w) == kCmdGoId) {
-                Guard(hwnd_, [this] { form_.cmdGo_Click(); });
-                return 0;
+        case WM_CREATE:
+            OnCreate();
+            return 0;
+        case WM_COMMAND:
+            if (HIWORD(w) == BN_CLICKED) {
+                if (LOWORD(w) == kCmdGoId) {
+                    Guard(hwnd_, [this] { form_.cmdGo_Click(); });
+                    return 0;
+                }
+                if (LOWORD(w) == kCmdSettingsId) {
+                    Guard(hwnd_, [this] { form_.cmdSettings_Click(); });
+                    return 0;
+                }
             }
-            if (LOWORD(w) == kCmdSettingsId) {
-                Guard(hwnd_, [this] { form_.cmdSettings_Click(); });
-                return 0;
-            }
-        }
-        break;
-    case WM_GETMINMAXINFO: {
-        // The design's window is smaller than the system's minimum for a captioned window; without this
-        // the client area would not be the size the design gives.
-        auto* info = reinterpret_cast<MINMAXINFO*>(l);
-        info->ptMinTrackSize = POINT{1, 1};
-        return 0;
-    }
-    case WM_TIMER:
-        if (w == kTimer1) {
-            Guard(hwnd_, [this] { form_.Timer1_Timer(); });
+            break;
+        case WM_GETMINMAXINFO: {
+            // The design's window is smaller than the system's minimum for a captioned window; without this
+            // the client area would not be the size the design gives.
+            auto* info = reinterpret_cast<MINMAXINFO*>(l);
+            info->ptMinTrackSize = POINT{1, 1};
             return 0;
         }
-        break;
-    case WM_CLOSE: {
-        std::int16_t cancel = 0;
-        Guard(hwnd_, [this, &cancel] { form_.Form_Unload(cancel); });
-        DestroyWindow(hwnd_);
-        return 0;
-    }
-    case WM_DESTROY:
-        OnDestroy();
-        return 0;
-    default:
-        break;
+        case WM_TIMER:
+            if (w == kTimer1) {
+                Guard(hwnd_, [this] { form_.Timer1_Timer(); });
+                return 0;
+            }
+            break;
+        case WM_CLOSE: {
+            std::int16_t cancel = 0;
+            Guard(hwnd_, [this, &cancel] { form_.Form_Unload(cancel); });
+            DestroyWindow(hwnd_);
+            return 0;
+        }
+        case WM_DESTROY:
+            OnDestroy();
+            return 0;
+        default:
+            break;
     }
     return DefWindowProcW(hwnd_, msg, w, l);
 }
@@ -155,21 +155,27 @@ void MainWindow::OnDrop(int controlId, HWND target, IDataObject* data, DWORD key
     Guard(hwnd_, [&] {
         DataObjectDrop drop(data);
         std::int32_t effect = DROPEFFECT_COPY;
-        std::int16_t button = static_cast<std::int16_t>(((keyState & MK_LBUTTON) ? 1 : 0) |
-                                                        ((keyState & MK_RBUTTON) ? 2 : 0) |
-                                                        ((keyState & MK_MBUTTON) ? 4 : 0));
-        std::int16_t shift = static_cast<std::int16_t>(((keyState & MK_SHIFT) ? 1 : 0) |
-                                                       ((keyState & MK_CONTROL) ? 2 : 0) |
-                                                       ((keyState & MK_ALT) ? 4 : 0));
+        std::int16_t button = static_cast<std::int16_t>(
+            ((keyState & MK_LBUTTON) ? 1 : 0) | ((keyState & MK_RBUTTON) ? 2 : 0) | ((keyState & MK_MBUTTON) ? 4 : 0));
+        std::int16_t shift = static_cast<std::int16_t>(
+            ((keyState & MK_SHIFT) ? 1 : 0) | ((keyState & MK_CONTROL) ? 2 : 0) | ((keyState & MK_ALT) ? 4 : 0));
         POINT client{point.x, point.y};
         ScreenToClient(target, &client);
         float x = PixelsToTwips(client.x, dpi_);
         float y = PixelsToTwips(client.y, dpi_);
         switch (controlId) {
-        case kLblMsgId: form_.lblMsg_OLEDragDrop(drop, effect, button, shift, x, y); break;
-        case kCmdGoId: form_.cmdGo_OLEDragDrop(drop, effect, button, shift, x, y); break;
-        case kCmdSettingsId: form_.cmdSettings_OLEDragDrop(drop, effect, button, shift, x, y); break;
-        default: form_.Form_OLEDragDrop(drop, effect, button, shift, x, y); break;
+            case kLblMsgId:
+                form_.lblMsg_OLEDragDrop(drop, effect, button, shift, x, y);
+                break;
+            case kCmdGoId:
+                form_.cmdGo_OLEDragDrop(drop, effect, button, shift, x, y);
+                break;
+            case kCmdSettingsId:
+                form_.cmdSettings_OLEDragDrop(drop, effect, button, shift, x, y);
+                break;
+            default:
+                form_.Form_OLEDragDrop(drop, effect, button, shift, x, y);
+                break;
         }
     });
 }

@@ -15,7 +15,8 @@ constexpr float kClientWidth = 3975;
 constexpr float kClientHeight = 2265;
 // The platform's default border: sizable, with minimize and maximize buttons.
 // Visible from the template, so the dialog shows as soon as WM_INITDIALOG has placed it.
-constexpr DWORD kStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD kStyle =
+    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
 const ControlSpec kControls[] = {
     {kLabel1Id, L"STATIC", L"Download Directory:", 240, 180, 1440, 195, SS_LEFT, 0, true},
@@ -23,8 +24,8 @@ const ControlSpec kControls[] = {
      false},
     {kChkAutoStartId, L"BUTTON", L"Auto Start Transfer After Drop (Disables Go)", 240, 900, 3495, 195,
      BS_AUTOCHECKBOX | WS_TABSTOP, 0, false},
-    {kChkAlwaysOnTopId, L"BUTTON", L"Keep Window Always On Top", 240, 1140, 3495, 255, BS_AUTOCHECKBOX | WS_TABSTOP,
-     0, false},
+    {kChkAlwaysOnTopId, L"BUTTON", L"Keep Window Always On Top", 240, 1140, 3495, 255, BS_AUTOCHECKBOX | WS_TABSTOP, 0,
+     false},
     {kCmdOkId, L"BUTTON", L"OK", 900, 1680, 1035, 375, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, false},
     {kCmdCancelId, L"BUTTON", L"Cancel", 2040, 1680, 1035, 375, BS_PUSHBUTTON | WS_TABSTOP, 0, false},
 };
@@ -75,22 +76,22 @@ INT_PTR CALLBACK SettingsDialog::DialogProc(HWND hwnd, UINT msg, WPARAM w, LPARA
 
 INT_PTR SettingsDialog::HandleMessage(UINT msg, WPARAM w, LPARAM /*l*/) noexcept {
     switch (msg) {
-    case WM_INITDIALOG:
-        OnInitDialog();
-        return FALSE;  // focus set by OnInitDialog
-    case WM_COMMAND:
-        // Enter and the OK button give IDOK; Esc, the Cancel button and the close box give IDCANCEL.
-        if (LOWORD(w) == kCmdOkId && HIWORD(w) == BN_CLICKED) {
-            Guard(hwnd_, [this] { logic_.cmdOK_Click(); });
-            return TRUE;
-        }
-        if (LOWORD(w) == kCmdCancelId && HIWORD(w) == BN_CLICKED) {
-            Guard(hwnd_, [this] { logic_.cmdCancel_Click(); });
-            return TRUE;
-        }
-        break;
-    default:
-        break;
+        case WM_INITDIALOG:
+            OnInitDialog();
+            return FALSE;  // focus set by OnInitDialog
+        case WM_COMMAND:
+            // Enter and the OK button give IDOK; Esc, the Cancel button and the close box give IDCANCEL.
+            if (LOWORD(w) == kCmdOkId && HIWORD(w) == BN_CLICKED) {
+                Guard(hwnd_, [this] { logic_.cmdOK_Click(); });
+                return TRUE;
+            }
+            if (LOWORD(w) == kCmdCancelId && HIWORD(w) == BN_CLICKED) {
+                Guard(hwnd_, [this] { logic_.cmdCancel_Click(); });
+                return TRUE;
+            }
+            break;
+        default:
+            break;
     }
     return FALSE;
 }

@@ -84,56 +84,111 @@ TEST_F(FlingpadMain, DropTable) {
         {"neither", false, false, link, none, {L"Unknown data format dragged to Flingpad!"}, {}, L"Drag Here"},
         {"spaces trimmed", true, false, L"  ftp://h/f.bin  ", none, {}, {L"ftp://h/f.bin"}, L"File Added"},
         {"line break kept", true, false, L"ftp://h/f.bin\r\n ", none, {}, {L"ftp://h/f.bin\r\n"}, L"File Added"},
-        {"unparsable", true, false, L" not a link ", none, {L"Couldn't parse dropped URL: not a link"}, {},
+        {"unparsable",
+         true,
+         false,
+         L" not a link ",
+         none,
+         {L"Couldn't parse dropped URL: not a link"},
+         {},
          L"Drag Here"},
-        {"unparsable, password not shown", true, false, L"ftp://u:pw@h:x/f", none,
-         {L"Couldn't parse dropped URL: ftp://u:***@h:x/f"}, {}, L"Drag Here"},
-        {"port 80", true, false, L"ftp://h:80/f", none, {L"Tossbox! can only handle FTP downloads"}, {},
+        {"unparsable, password not shown",
+         true,
+         false,
+         L"ftp://u:pw@h:x/f",
+         none,
+         {L"Couldn't parse dropped URL: ftp://u:***@h:x/f"},
+         {},
          L"Drag Here"},
-        {"port 8080", true, false, L"ftp://h:8080/f", none, {L"Tossbox! can only handle FTP downloads"}, {},
+        {"port 80", true, false, L"ftp://h:80/f", none, {L"Tossbox! can only handle FTP downloads"}, {}, L"Drag Here"},
+        {"port 8080",
+         true,
+         false,
+         L"ftp://h:8080/f",
+         none,
+         {L"Tossbox! can only handle FTP downloads"},
+         {},
          L"Drag Here"},
-        {"http link", true, false, L"http://h/f", none, {L"Tossbox! can only handle FTP downloads"}, {},
-         L"Drag Here"},
+        {"http link", true, false, L"http://h/f", none, {L"Tossbox! can only handle FTP downloads"}, {}, L"Drag Here"},
         {"port 21", true, false, L"ftp://h:21/f", none, {}, {L"ftp://h:21/f"}, L"File Added"},
         {"port 8081", true, false, L"ftp://h:8081/f", none, {}, {L"ftp://h:8081/f"}, L"File Added"},
-        {"auto start", true, false, link, [](FlingpadMain&, fakes::FakeHost&, frmMain& f) { f.AutoStart = true; },
-         {}, {link}, L"Started", true},
-        {"host gone, attached again", true, false, link,
+        {"auto start",
+         true,
+         false,
+         link,
+         [](FlingpadMain&, fakes::FakeHost&, frmMain& f) { f.AutoStart = true; },
+         {},
+         {link},
+         L"Started",
+         true},
+        {"host gone, attached again",
+         true,
+         false,
+         link,
          [](FlingpadMain& t, fakes::FakeHost& h, frmMain&) {
              h.alive = false;
              t.beforeCreate = [&h] { h.alive = true; };
          },
-         {}, {link}, L"File Added"},
-        {"host gone for good", true, false, link,
+         {},
+         {link},
+         L"File Added"},
+        {"host gone for good",
+         true,
+         false,
+         link,
          [](FlingpadMain&, fakes::FakeHost& h, frmMain&) {
              h.alive = false;
              h.createFailure = L"Server execution failed";
          },
-         {L"Flingpad error The RPC server is unavailable."}, {}, L"Drag Here"},
-        {"host error", true, false, link,
+         {L"Flingpad error The RPC server is unavailable."},
+         {},
+         L"Drag Here"},
+        {"host error",
+         true,
+         false,
+         link,
          [](FlingpadMain&, fakes::FakeHost& h, frmMain&) { h.FailCall("AddToQueue", L"Permission denied"); },
-         {L"Flingpad error Permission denied"}, {}, L"Drag Here"},
-        {"missing download directory", true, false, link,
+         {L"Flingpad error Permission denied"},
+         {},
+         L"Drag Here"},
+        {"missing download directory",
+         true,
+         false,
+         link,
          [](FlingpadMain&, fakes::FakeHost&, frmMain& f) { f.DownloadDir = L"/nowhere"; },
          {L"Couldn't enter the download directory /nowhere - the link was not added. Check the download "
           L"directory in the settings (...)."},
-         {}, L"Drag Here"},
-        {"download directory refused", true, false, link,
+         {},
+         L"Drag Here"},
+        {"download directory refused",
+         true,
+         false,
+         link,
          [](FlingpadMain&, fakes::FakeHost&, frmMain& f) { f.DownloadDir = L"/locked"; },
          {L"Couldn't enter the download directory /locked - the link was not added. Check the download "
           L"directory in the settings (...)."},
-         {}, L"Drag Here"},
-        {"download directory current already", true, false, link,
+         {},
+         L"Drag Here"},
+        {"download directory current already",
+         true,
+         false,
+         link,
          [](FlingpadMain&, fakes::FakeHost& h, frmMain& f) {
              h.local.cwd = L"/downloads";
              f.DownloadDir = L"/downloads/";
          },
-         {}, {link}, L"File Added"},
-        {"empty download directory", true, false, link,
+         {},
+         {link},
+         L"File Added"},
+        {"empty download directory",
+         true,
+         false,
+         link,
          [](FlingpadMain&, fakes::FakeHost&, frmMain& f) { f.DownloadDir = L""; },
          {L"Couldn't enter the download directory  - the link was not added. Check the download directory in "
           L"the settings (...)."},
-         {}, L"Drag Here"},
+         {},
+         L"Drag Here"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,8 +225,8 @@ TEST_F(FlingpadMain, DropCallsTheHostInOrderWithTheirArgumentForms) {
     Load();
     FakeDropData data(true, false, L" ftp://u:p@h/f.bin ");
     Drop(data);
-    const std::vector<std::string> expected = {"GetCurrentDir", "SeparateURLComponents", "GetCurrentDir", "ChDir",
-                                               "GetCurrentDir", "AddToQueue"};
+    const std::vector<std::string> expected = {"GetCurrentDir", "SeparateURLComponents", "GetCurrentDir",
+                                               "ChDir",         "GetCurrentDir",         "AddToQueue"};
     EXPECT_EQ(host.CallNames(), expected);
     EXPECT_EQ(host.calls[0].args, (std::vector<std::wstring>{L"i16:0"}));
     EXPECT_EQ(host.calls[1].args[0], L"&str:ftp://u:p@h/f.bin");
@@ -218,10 +273,9 @@ TEST_F(FlingpadMain, FailingTextOfTheDropIsShownAsAnError) {
 }
 
 TEST_F(FlingpadMain, DropsOnEachControlActLikeDropsOnTheWindow) {
-    using Handler = void (frmMain::*)(flingpad::DropData&, std::int32_t&, std::int16_t&, std::int16_t&, float&,
-                                      float&);
-    const Handler handlers[] = {&frmMain::Form_OLEDragDrop, &frmMain::lblMsg_OLEDragDrop,
-                                &frmMain::cmdGo_OLEDragDrop, &frmMain::cmdSettings_OLEDragDrop};
+    using Handler = void (frmMain::*)(flingpad::DropData&, std::int32_t&, std::int16_t&, std::int16_t&, float&, float&);
+    const Handler handlers[] = {&frmMain::Form_OLEDragDrop, &frmMain::lblMsg_OLEDragDrop, &frmMain::cmdGo_OLEDragDrop,
+                                &frmMain::cmdSettings_OLEDragDrop};
     Load();
     int n = 0;
     for (const auto handler : handlers) {
@@ -354,13 +408,10 @@ TEST_F(FlingpadMain, SavedPlaceIsRestoredAndWrittenBackAsWholeTwips) {
         float left;
         float top;
     } cases[] = {
-        {L"1275", L"300", 1275, 300},
-        {L"1275.5", L"-45", 1275.5f, -45},
-        {L"junk", L"300", 9000, 300},     // unconvertible: the centred default, each edge on its own
-        {L"", L"", 9000, 6650},
-        {L"40000", L"300", 9000, 6650},   // entirely off every monitor: centred
-        {L"-5000", L"-5000", 9000, 6650},
-        {L"18000", L"13000", 18000, 13000},  // partly on the screen stays
+        {L"1275", L"300", 1275, 300},     {L"1275.5", L"-45", 1275.5f, -45},
+        {L"junk", L"300", 9000, 300},  // unconvertible: the centred default, each edge on its own
+        {L"", L"", 9000, 6650},           {L"40000", L"300", 9000, 6650},      // entirely off every monitor: centred
+        {L"-5000", L"-5000", 9000, 6650}, {L"18000", L"13000", 18000, 13000},  // partly on the screen stays
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -377,8 +428,8 @@ TEST_F(FlingpadMain, SavedPlaceIsRestoredAndWrittenBackAsWholeTwips) {
     view.position = {1275, 300};
     std::int16_t cancel = 0;
     form.Form_Unload(cancel);
-    EXPECT_EQ(settings.writes, (std::vector<std::pair<std::wstring, std::wstring>>{{L"WndX", L"1275"},
-                                                                                    {L"WndY", L"300"}}));
+    EXPECT_EQ(settings.writes,
+              (std::vector<std::pair<std::wstring, std::wstring>>{{L"WndX", L"1275"}, {L"WndY", L"300"}}));
 }
 
 TEST_F(FlingpadMain, LoadINIValuesConvertsBooleansWithDefaultsForJunk) {

@@ -74,8 +74,9 @@ TEST_F(FlingpadSettings, OkWritesTheThreeKeysExactlyAsTyped) {
 TEST_F(FlingpadSettings, OkWithoutChangesCreatesTheMissingKeys) {
     dialog.Form_Load();
     dialog.cmdOK_Click();
-    EXPECT_EQ(settings.values, (std::map<std::wstring, std::wstring>{
-                                   {L"AutoStart", L"False"}, {L"AlwaysOnTop", L"True"}, {L"DownloadDir", L"c:\\temp"}}));
+    EXPECT_EQ(settings.values,
+              (std::map<std::wstring, std::wstring>{
+                  {L"AutoStart", L"False"}, {L"AlwaysOnTop", L"True"}, {L"DownloadDir", L"c:\\temp"}}));
 }
 
 TEST_F(FlingpadSettings, CancelWritesNothingAndCloses) {

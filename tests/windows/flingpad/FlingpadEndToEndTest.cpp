@@ -115,7 +115,8 @@ protected:
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
-        folder_ = fs::path(temp) / (L"flingpad-" + common::FromUtf8(test) + L"-" + std::to_wstring(GetCurrentProcessId()));
+        folder_ =
+            fs::path(temp) / (L"flingpad-" + common::FromUtf8(test) + L"-" + std::to_wstring(GetCurrentProcessId()));
         fs::remove_all(folder_);
         fs::create_directories(folder_ / L"downloads");
         fs::copy_file(WinePath(FLINGPAD_EXE), folder_ / L"Flingpad.exe");
