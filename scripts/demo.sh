@@ -11,7 +11,7 @@ case "$program" in twinnel|flingpad) ;; *) echo "usage: $0 [twinnel|flingpad]" >
 
 scripts/setup.sh
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)" --target Twinnel Flingpad FtpApiHost drive >/dev/null
+cmake --build --preset windows -j "$(nproc)" --target Twinnel Flingpad FtpApiHost drive dragsource >/dev/null
 
 build=$root/build/windows
 prefix=$build/wineprefix
@@ -44,8 +44,11 @@ server_pid=$!
 cleanup() {
     kill "$server_pid" 2>/dev/null || true
     # Let Wine's processes end before their display goes away.
-    WINEPREFIX=$prefix timeout 20 wineserver -w 2>/dev/null || true
-    [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
+    # The drop window leaves the host running with its queue, as it should; a headless demo ends it here.
+    if [ -n "${xvfb_pid:-}" ]; then
+        WINEPREFIX=$prefix timeout 10 wineserver -w 2>/dev/null || WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+        kill "$xvfb_pid" 2>/dev/null || true
+    fi
 }
 trap cleanup EXIT
 for _ in $(seq 1 50); do [ -f "$demo/server.txt" ] && break; sleep 0.1; done
@@ -95,11 +98,19 @@ else
         wine_run "$build/PlugIns/Flingpad/Flingpad.exe"
     else
         wine_run "$build/PlugIns/Flingpad/Flingpad.exe" &
-        sleep 3
-        wine_run "$build/tests/drivers/dragsource.exe" "Flingpad!" "$link" || true
+        rm -f "$demo/downloads/sample.bin"
+        echo "Dragging the link onto the window, then pressing Go (control ids: PlugIns/Flingpad/win/MainWindow.h)"
+        wine_run "$build/tests/drivers/dragsource.exe" "Flingpad!" "$link" | sed 's/^/  /'
+        wine_run "$build/tests/drivers/drive.exe" window "Flingpad!" click 102
+        for _ in $(seq 1 100); do [ -f "$demo/downloads/sample.bin" ] && break; sleep 0.2; done
         wine_run "$build/tests/drivers/drive.exe" window "Flingpad!" shot "$(winpath "$demo/flingpad.bmp")" close
         convert "$demo/flingpad.bmp" "$demo/flingpad.png" 2>/dev/null && rm -f "$demo/flingpad.bmp"
-        ls -l "$demo/downloads"
+        if cmp -s "$demo/downloads/sample.bin" "$demo/ftp-root/files/sample.bin"; then
+            echo "Downloaded: $demo/downloads/sample.bin ($(stat -c %s "$demo/downloads/sample.bin") bytes, same as on the server)"
+        else
+            echo "The link did not arrive in $demo/downloads"
+            exit 1
+        fi
         echo "Screenshot: $demo/flingpad.png"
     fi
 fi
