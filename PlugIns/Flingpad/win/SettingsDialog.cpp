@@ -101,8 +101,8 @@ void SettingsDialog::OnInitDialog() noexcept {
     font_ = CreateFormFont(dpi_);
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     SetClientSizeTwips(hwnd_, kClientWidth, kClientHeight, dpi_);
-    for (const auto& spec : kControls) {
-        CreateControl(hwnd_, spec, font_.get(), dpi_);
+    for (const auto& layout : kControls) {
+        CreateControl(hwnd_, layout, font_.get(), dpi_);
     }
     Guard(hwnd_, [this] { logic_.Form_Load(); });
     SetFocus(GetDlgItem(hwnd_, kTxtDownloadDirId));

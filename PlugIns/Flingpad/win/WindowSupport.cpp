@@ -22,20 +22,20 @@ common::win::UniqueFont CreateFormFont(int dpi) noexcept {
     return common::win::CreatePointFont(L"MS Sans Serif", 8.25, false, dpi);
 }
 
-HWND CreateControl(HWND parent, const ControlSpec& spec, HFONT font, int dpi) noexcept {
-    int width = TwipsToPixels(static_cast<float>(spec.width), dpi);
-    int height = TwipsToPixels(static_cast<float>(spec.height), dpi);
-    if (spec.autoSize) {
-        const SIZE extent = common::win::MeasureCaption(parent, font, spec.caption);
+HWND CreateControl(HWND parent, const ControlSpec& layout, HFONT font, int dpi) noexcept {
+    int width = TwipsToPixels(static_cast<float>(layout.width), dpi);
+    int height = TwipsToPixels(static_cast<float>(layout.height), dpi);
+    if (layout.autoSize) {
+        const SIZE extent = common::win::MeasureCaption(parent, font, layout.caption);
         if (extent.cx > 0) {
             width = extent.cx;
             height = extent.cy;
         }
     }
-    HWND control = CreateWindowExW(spec.exStyle, spec.className, spec.caption, WS_CHILD | WS_VISIBLE | spec.style,
-                                   TwipsToPixels(static_cast<float>(spec.left), dpi),
-                                   TwipsToPixels(static_cast<float>(spec.top), dpi), width, height, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+    HWND control = CreateWindowExW(layout.exStyle, layout.className, layout.caption, WS_CHILD | WS_VISIBLE | layout.style,
+                                   TwipsToPixels(static_cast<float>(layout.left), dpi),
+                                   TwipsToPixels(static_cast<float>(layout.top), dpi), width, height, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)),
                                    reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
     if (control) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

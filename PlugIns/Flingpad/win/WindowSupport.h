@@ -33,7 +33,7 @@ struct ControlSpec {
     DWORD exStyle;
     bool autoSize;  // a label that sizes itself to its text
 };
-HWND CreateControl(HWND parent, const ControlSpec& spec, HFONT font, int dpi) noexcept;
+HWND CreateControl(HWND parent, const ControlSpec& layout, HFONT font, int dpi) noexcept;
 
 // The font of the programs' forms, for this DPI.
 common::win::UniqueFont CreateFormFont(int dpi) noexcept;
