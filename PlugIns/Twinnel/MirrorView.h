@@ -35,6 +35,9 @@ public:
     // the window's thread, and the user should still see each line as it is written.
     virtual void AppendLog(const std::wstring& line) = 0;
     virtual void ClearLog() = 0;
+    // A window may draw a fast stream of lines in batches; before a long host call the run asks for every
+    // line written so far to be on the screen.
+    virtual void FlushLog() {}
 
     // A modal message box titled "Twinnel" with an OK button only and no icon; returns when it is closed.
     virtual void ShowMessage(const std::wstring& text) = 0;

@@ -148,6 +148,7 @@ void frmMain::MirrorRun() {
 
     if (Host().GetQueueItemCount() != 0) {
         LogMsg(L"Actual file transfer...");
+        view_.FlushLog();
         Host().TransferQueue();
         LogMsg(L"...done");
     }

@@ -26,6 +26,7 @@ struct ControlSpec {
     bool autoSize;  // a label that sizes itself to its caption
 };
 
+constexpr DWORD kLogDrawIntervalMs = 100;  // how often a quick stream of log lines is drawn
 constexpr DWORD kLabel = SS_LEFT | WS_GROUP;
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP;
 constexpr DWORD kCheck = BS_3STATE | WS_TABSTOP | WS_GROUP;   // 3-state: the saved value 2 shows grayed
@@ -307,19 +308,41 @@ void MirrorWindow::SetCheck(CheckField field, int value) {
 
 void MirrorWindow::AppendLog(const std::wstring& line) {
     HWND list = Item(kLstMsg);
+    // Under Wine every line drawn at once redraws the whole list and its scroll bar (tens of ms), which
+    // made the log the slowest part of a run that queues thousands of files. Lines that come in a quick
+    // stream are added with drawing off and drawn together, ten times a second.
+    if (!logHeld_) {
+        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+        logHeld_ = true;
+    }
     const LRESULT index = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     if (index >= 0) {
         SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
     }
-    // A run holds this thread: paint now, so each line shows as it is written.
+    if (GetTickCount() - lastLogDraw_ >= kLogDrawIntervalMs) {
+        FlushLog();
+    }
+}
+
+void MirrorWindow::FlushLog() {
+    if (logHeld_) {
+        HWND list = Item(kLstMsg);
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
+        logHeld_ = false;
+    }
+    // A run holds this thread: paint now, so the lines show while it goes on.
     common::win::PumpPaintMessages();
+    lastLogDraw_ = GetTickCount();
 }
 
 void MirrorWindow::ClearLog() {
     SendMessageW(Item(kLstMsg), LB_RESETCONTENT, 0, 0);
+    FlushLog();
 }
 
 void MirrorWindow::ShowMessage(const std::wstring& text) {
+    FlushLog();
     common::win::ShowProgramMessage(hwnd(), text, kProgramTitle);
 }
 
@@ -337,6 +360,7 @@ void MirrorWindow::SetButtonsEnabled(bool enabled) {
         EnableWindow(exit, FALSE);
         return;
     }
+    FlushLog();  // the run has ended: its last lines are drawn now
     EnableWindow(run, TRUE);
     EnableWindow(exit, TRUE);
     if (focusBeforeRun_ && GetActiveWindow() == hwnd()) {

@@ -54,6 +54,7 @@ public:
     void SetCheck(CheckField field, int value) override;
     void AppendLog(const std::wstring& line) override;
     void ClearLog() override;
+    void FlushLog() override;
     void ShowMessage(const std::wstring& text) override;
     void Beep() override;
     void SetButtonsEnabled(bool enabled) override;
@@ -69,6 +70,8 @@ private:
     common::win::UniqueFont labelFont_;
     common::win::UniqueFont headingFont_;
     HWND focusBeforeRun_ = nullptr;
+    bool logHeld_ = false;      // lines were added to lstMsg with its drawing switched off
+    DWORD lastLogDraw_ = 0;     // GetTickCount() of the last time lstMsg was drawn
     HWND focusOnDeactivate_ = nullptr;
 };
 
