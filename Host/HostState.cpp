@@ -132,6 +132,8 @@ Listing ListLocal(const std::wstring& dir) {
     return listing;
 }
 
+}  // namespace
+
 const wchar_t* DirectionText(Direction d) {
     switch (d) {
         case Direction::Upload:
@@ -143,8 +145,6 @@ const wchar_t* DirectionText(Direction d) {
     }
     return L"";
 }
-
-}  // namespace
 
 std::wstring DescribeSource(const QueueItem& item) {
     switch (item.direction) {

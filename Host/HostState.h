@@ -21,6 +21,8 @@ inline constexpr std::int32_t kSideRemote = 1;
 inline constexpr std::int32_t kSideUrl = 3;
 
 enum class Direction { Upload, Download, UrlDownload };
+// "upload", "download" or "link download": how the window and the log name a queue item's direction.
+const wchar_t* DirectionText(Direction d);
 
 struct QueueItem {
     Direction direction = Direction::Upload;

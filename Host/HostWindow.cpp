@@ -18,20 +18,10 @@ constexpr LRESULT kMaxLogLines = 5000;
 // at most this often, during a long call as well as between many short ones.
 constexpr UINT kPaintIntervalMs = 200;
 
-const wchar_t* DirectionArrow(Direction d) {
-    switch (d) {
-        case Direction::Upload:
-            return L"upload  ";
-        case Direction::Download:
-            return L"download";
-        case Direction::UrlDownload:
-            return L"link    ";
-    }
-    return L"";
-}
-
 std::wstring QueueLine(const QueueItem& item) {
-    return std::wstring(DirectionArrow(item.direction)) + L"   " + DescribeSource(item) + L"  ->  " +
+    std::wstring direction = DirectionText(item.direction);
+    direction.resize(13, L' ');  // one column wide, the longest name included
+    return direction + L"   " + DescribeSource(item) + L"  ->  " +
            DescribeDestination(item) + L"   [" + item.state + L"]";
 }
 
