@@ -3,6 +3,7 @@
 
 #include <cwctype>
 
+#include "EntryName.h"
 #include "Text.h"
 
 namespace host {
@@ -173,15 +174,7 @@ std::wstring MaskUrlPassword(std::wstring_view text) {
 }
 
 bool IsSafeFileName(std::wstring_view name) {
-    if (name.empty() || name == L"." || name == L"..") {
-        return false;
-    }
-    for (wchar_t c : name) {
-        if (c == L'/' || c == L'\\' || c == L':' || c < 0x20 || c == 0x7f) {
-            return false;
-        }
-    }
-    return true;
+    return common::IsSafeEntryName(name);
 }
 
 bool IsSafeCommandText(std::wstring_view text) {

@@ -1,6 +1,7 @@
 // Port, check box and name rules, and the calendar arithmetic behind DateStr2Date.
 #include "MirrorRules.h"
 
+#include "EntryName.h"
 #include "HostApi.h"
 #include "Text.h"
 
@@ -70,7 +71,7 @@ std::wstring UpperName(std::wstring_view name) {
 }
 
 bool IsUnsafeName(std::wstring_view name) {
-    return name.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\:") != std::wstring_view::npos;
+    return !common::IsSafeEntryName(name);
 }
 
 std::int64_t SerialDate(std::int32_t year, std::int32_t month, std::int32_t day) {

@@ -60,10 +60,10 @@ TEST(UpperNameTest, FoldsAsciiAndLatin1LettersOnly) {
 }
 
 TEST(IsUnsafeNameTest, RefusesNamesThatLeaveTheDirectory) {
-    for (const wchar_t* name : {L"", L".", L"..", L"a/b", L"..\\x", L"c:evil", L"/etc", L"x\\"}) {
+    for (const wchar_t* name : {L"", L".", L"..", L"...", L". .", L"a/b", L"..\\x", L"c:evil", L"/etc", L"x\\", L"a\tb"}) {
         EXPECT_TRUE(IsUnsafeName(name)) << common::HostError(name).what();
     }
-    for (const wchar_t* name : {L"a", L"...", L".hidden", L"a b", L"x..y"}) {
+    for (const wchar_t* name : {L"a", L".hidden", L"a b", L"x..y"}) {
         EXPECT_FALSE(IsUnsafeName(name)) << common::HostError(name).what();
     }
 }
