@@ -6,6 +6,7 @@ packages=(
     cmake make g++ googletest libgtest-dev libgmock-dev      # native build and tests
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64     # Windows build
     wine wine64 xvfb xauth x11-utils imagemagick             # running and seeing the Windows programs
+    wixl msitools                                            # the Windows installer package (scripts/package.sh)
     python3 python3-pyftpdlib lftp                           # FTP server for tests and demo, lftp for the benchmark
     xdotool procps util-linux
     fonts-liberation                                         # Arial's metrics under Wine, so windows lay out as designed
