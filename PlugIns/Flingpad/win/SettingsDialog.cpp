@@ -22,7 +22,9 @@ const ControlSpec kControls[] = {
     {kLabel1Id, L"STATIC", L"Download Directory:", 240, 180, 1440, 195, SS_LEFT, 0, true},
     {kTxtDownloadDirId, L"EDIT", L"", 240, 420, 3495, 315, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
      false},
-    {kChkAutoStartId, L"BUTTON", L"Auto Start Transfer After Drop (Disables Go)", 240, 900, 3495, 195,
+    // Wider than the text box above it, to the dialog's right edge: at 120 DPI the caption is wider than 3495
+    // twips.
+    {kChkAutoStartId, L"BUTTON", L"Auto Start Transfer After Drop (Disables Go)", 240, 900, 3735, 195,
      BS_AUTOCHECKBOX | WS_TABSTOP, 0, false},
     {kChkAlwaysOnTopId, L"BUTTON", L"Keep Window Always On Top", 240, 1140, 3495, 255, BS_AUTOCHECKBOX | WS_TABSTOP, 0,
      false},

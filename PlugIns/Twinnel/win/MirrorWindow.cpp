@@ -38,6 +38,9 @@ constexpr wchar_t kDescription[] =
     L"image) and the mirror changes to remote site. The mirroring process transfers only new and updated files to "
     L"remote server, effectively reducing network traffic to minimum and transferring only needed files.";
 
+// The description (Label2) is 120 twips taller than first drawn, and the log list below it 120 twips shorter
+// with its bottom edge kept: the text takes six lines in Arial's stand-in Liberation Sans and at 120 DPI,
+// and 1035 twips held only five.
 // clang-format off
 const ControlSpec kControls[] = {
     {kLblLocalDirectory, L"STATIC", L"&Local Directory:", 180, 780, 1140, 210, kLabel, 0, Font::Label, true},
@@ -61,14 +64,14 @@ const ControlSpec kControls[] = {
     {kChkIgnoreDates, L"BUTTON",
      L"&Ignore file dates, transfer file if it does not exist or size is different", 180, 4620, 6135, 255, kCheck, 0,
      Font::Label, false},
-    {kLstMsg, L"LISTBOX", L"", 180, 6240, 6135, 1425,
+    {kLstMsg, L"LISTBOX", L"", 180, 6360, 6135, 1305,
      LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE, Font::Label, false},
     {kCmdTwinnel, L"BUTTON", L"Mirror NOW!", 5100, 540, 1215, 375, kButton | BS_DEFPUSHBUTTON, 0, Font::Label,
      false},
     {kCmdExit, L"BUTTON", L"Exit", 5100, 1020, 1215, 375, kButton | BS_PUSHBUTTON, 0, Font::Label, false},
     {kLblLocalPc, L"STATIC", L"Local PC", 180, 240, 1035, 285, kLabel, 0, Font::Heading, true},
     {kLblRemoteHost, L"STATIC", L"Remote Host", 180, 1800, 1485, 285, kLabel, 0, Font::Heading, true},
-    {kLabel2, L"STATIC", kDescription, 180, 5100, 6135, 1035, kLabel | SS_NOPREFIX, 0, Font::Label, false},
+    {kLabel2, L"STATIC", kDescription, 180, 5100, 6135, 1155, kLabel | SS_NOPREFIX, 0, Font::Label, false},
 };
 
 // Lines from (x1, y) to (x2, y): one-pixel bars in the window text colour (see WM_CTLCOLORSTATIC).
