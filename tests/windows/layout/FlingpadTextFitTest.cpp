@@ -18,8 +18,13 @@ TEST_F(TextFit, TheDropWindowAndItsSettingsDialogShowEveryCaptionWhole) {
         flingpad::win::MainWindow window(settings, host.Factory(), folder_);
         ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
         ShowWindow(window.hwnd(), SW_SHOWNOACTIVATE);
-        auto clipped = Clipped(window.hwnd(), L"flingpad");
-        EXPECT_TRUE(clipped.empty()) << "drop window at " << common::win::ScreenDpi() << " DPI:" << Lines(clipped);
+        std::vector<std::string> clipped;
+        // The label sizes itself to each text it shows.
+        for (const wchar_t* text : {L"Drag Here", L"File Added", L"Started"}) {
+            window.SetLabelText(text);
+            clipped = Clipped(window.hwnd(), L"flingpad");
+            EXPECT_TRUE(clipped.empty()) << "drop window at " << common::win::ScreenDpi() << " DPI:" << Lines(clipped);
+        }
 
         bool seen = false;
         RunFromMessageLoop([&] {

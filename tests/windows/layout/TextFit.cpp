@@ -147,6 +147,8 @@ std::wstring TextOf(HWND hwnd) {
 std::vector<std::string> Clipped(HWND window, const std::wstring& name) {
     SavePicture(window, name);
     std::vector<std::string> clipped;
+    RECT client{};
+    GetClientRect(window, &client);
     int measured = 0;
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         Fit fit;
@@ -158,6 +160,16 @@ std::vector<std::string> Clipped(HWND window, const std::wstring& name) {
             clipped.push_back("\"" + common::ToUtf8(fit.text.substr(0, 40)) + "\" needs " +
                               std::to_string(fit.needed.cx) + " x " + std::to_string(fit.needed.cy) + " px, has " +
                               std::to_string(fit.room.cx) + " x " + std::to_string(fit.room.cy));
+        }
+        // A control that reaches past the window's client area is cut off there.
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+        if (rect.left < 0 || rect.top < 0 || rect.right > client.right || rect.bottom > client.bottom) {
+            clipped.push_back("\"" + common::ToUtf8(fit.text.substr(0, 40)) + "\" reaches " +
+                              std::to_string(rect.right) + ", " + std::to_string(rect.bottom) +
+                              " px, past the window's " + std::to_string(client.right) + " x " +
+                              std::to_string(client.bottom));
         }
     }
     EXPECT_GT(measured, 0) << "no caption was measured";
