@@ -54,11 +54,12 @@ done
 host_clsid=$(sed -n 's/.*kClsidText\[\] = L"\({[0-9A-Fa-f-]*}\)".*/\1/p' "$root/Host/FtpApiObject.h")
 [ -n "$host_clsid" ] || { echo "package: no kClsidText in Host/FtpApiObject.h" >&2; exit 1; }
 
-defines=(-D "Version=$version" -D "BuildDir=${build_dir#/}" -D "HostClsid=$host_clsid")
-# One product code per version: a rebuilt package of the same version is the same product, and any newer
-# version replaces it in place (the upgrade code in the .wxs never changes).
-product_code=$(python3 -c 'import sys, uuid; print("{%s}" % str(uuid.uuid5(uuid.UUID("F93D7519-0FDF-455B-8FF0-21CBF4386596"), "Twinnel-Flingpad " + sys.argv[1])).upper())' "$version")
-defines+=(-D "ProductCode=$product_code")
+# One upgrade code for ever, so that any newer version replaces an older one in place; one product code per
+# version, so that a rebuilt package of the same version is the same product.
+upgrade_code="F93D7519-0FDF-455B-8FF0-21CBF4386596"
+product_code=$(python3 -c 'import sys, uuid; print("{%s}" % str(uuid.uuid5(uuid.UUID(sys.argv[1]), "Twinnel-Flingpad " + sys.argv[2])).upper())' "$upgrade_code" "$version")
+defines=(-D "Version=$version" -D "BuildDir=${build_dir#/}" -D "HostClsid=$host_clsid"
+         -D "UpgradeCode=$upgrade_code" -D "ProductCode=$product_code")
 
 # The host's in-process helper, registered by "FtpApiHost.exe /RegServer" beside the host's own class.
 client_clsid=""  # its class id, exactly as /RegServer writes it: "{...}"
