@@ -389,8 +389,9 @@ void HostState::TransferQueue() {
         } catch (const std::exception&) {
             item.state = L"failed: internal error";
         }
+        // A server's reply may quote the path of a link, and a "path" may hold a second link's password.
         view_.Log(std::wstring(DirectionText(item.direction)) + L" " + DescribeSource(item) + L" -> " +
-                  DescribeDestination(item) + L": " + item.state);
+                  DescribeDestination(item) + L": " + ShowLink(item.state));
         view_.QueueItemChanged(index, item);
     }
     queue_.clear();
