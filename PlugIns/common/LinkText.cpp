@@ -53,7 +53,8 @@ std::wstring MaskPasswords(std::wstring_view text) {
         }
         const std::size_t at = text.substr(0, end).rfind(L'@');
         // After "scheme://" the first ':' starts the password; without one (a typo such as "ftp:/u:pw@h",
-        // no scheme at all, or a password that itself holds "://"), the first ':' that does not begin "/".
+        // no scheme at all, or a password that itself holds "://"), the first ':' that does not begin "/",
+        // and with no "://" anywhere before the "@", any first ':' ("u:/pw@h").
         std::size_t colon = std::wstring_view::npos;
         const std::wstring_view userPart = text.substr(start, at - start);
         const std::size_t scheme = userPart.rfind(L"://");
@@ -63,6 +64,10 @@ std::wstring MaskPasswords(std::wstring_view text) {
         }
         if (colon == std::wstring_view::npos) {
             colon = FirstUserColon(text, start, at);
+        }
+        if (colon == std::wstring_view::npos && scheme == std::wstring_view::npos) {
+            const std::size_t c = userPart.find(L':');
+            colon = c == std::wstring_view::npos ? c : start + c;
         }
         if (colon != std::wstring_view::npos) {
             hidden.emplace_back(colon + 1, at);

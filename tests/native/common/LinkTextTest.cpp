@@ -34,6 +34,8 @@ TEST(LinkText, MasksEveryUserPasswordShape) {
         {L"u:NoSchemeSecret@127.0.0.1/a.bin", L"u:***@127.0.0.1/a.bin"},
         {L"ftp:u:pw@h/f", L"ftp:***@h/f"},
         {L"u:Secret://x@h/f", L"u:***@h/f"},
+        {L"u:/pw@h/f", L"u:***@h/f"},
+        {L"ftp:/joe@host/f", L"ftp:***@host/f"},
         // Several links in one text, whatever separates them.
         {L"ftp://u:a@h/b.bin\r\nftp://u2:SecondSecret2@h/c.bin", L"ftp://u:***@h/b.bin\r\nftp://u2:***@h/c.bin"},
         {L"ftp://u:a@h\r\nu2:S2@h/c", L"ftp://u:***@h\r\nu2:***@h/c"},
@@ -49,7 +51,7 @@ TEST(LinkText, MasksEveryUserPasswordShape) {
 
 TEST(LinkText, MaskingHidesAPasswordWhateverItHolds) {
     // A password with the characters a careless user might type unencoded never shows in part.
-    for (const std::wstring password : {L"se cret", L"a@b@c", L"p:q", L"x/y?z#w", L"\u00e4\u4e2d"}) {
+    for (const std::wstring password : {L"se cret", L"a@b@c", L"p:q", L"x/y?z#w", L"/lead", L"\u00e4\u4e2d"}) {
         for (const std::wstring& shape : {L"ftp://u:" + password + L"@h/f", L"u:" + password + L"@h/f",
                                           L"ftp://a:b@h/f\r\nftp://u:" + password + L"@h/f"}) {
             const std::wstring shown = MaskPasswords(shape);
