@@ -153,7 +153,7 @@ std::wstring DescribeSource(const QueueItem& item) {
         case Direction::Download:
             return JoinRemote(item.remoteDir, item.name);
         case Direction::UrlDownload:
-            return MaskUrlPassword(item.url);
+            return ShowLink(item.url);
     }
     return std::wstring();
 }
@@ -333,16 +333,21 @@ void HostState::ClearQueue() {
 void HostState::AddToQueue(std::int32_t side, const std::wstring& name) {
     QueueItem item;
     if (side == kSideUrl) {
+        // Text of several lines is several links (a drop of two), never one to be queued as a whole.
+        const std::optional<std::wstring> link = OneLink(name);
+        if (!link) {
+            throw HostFailure(L"The link holds a line break: only one link can be queued at a time");
+        }
         UrlParts url;
-        if (!ParseUrl(name, url) || url.scheme != L"ftp") {
-            throw HostFailure(L"Not an ftp:// link: " + MaskUrlPassword(name));
+        if (!ParseUrl(*link, url) || url.scheme != L"ftp") {
+            throw HostFailure(L"Not an ftp:// link: " + ShowLink(*link));
         }
         if (!IsSafeFileName(url.filename)) {
-            throw HostFailure(L"Unsafe file name: " + url.filename);
+            throw HostFailure(L"Unsafe file name: " + ShowLink(url.filename));
         }
         item.direction = Direction::UrlDownload;
         item.name = url.filename;
-        item.url = name;
+        item.url = *link;
         item.localDir = localDir_;
     } else {
         CheckSide(side);
@@ -384,8 +389,9 @@ void HostState::TransferQueue() {
         } catch (const std::exception&) {
             item.state = L"failed: internal error";
         }
+        // A server's reply may quote the path of a link, and a "path" may hold a second link's password.
         view_.Log(std::wstring(DirectionText(item.direction)) + L" " + DescribeSource(item) + L" -> " +
-                  DescribeDestination(item) + L": " + item.state);
+                  DescribeDestination(item) + L": " + ShowLink(item.state));
         view_.QueueItemChanged(index, item);
     }
     queue_.clear();

@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "UrlParts.h"
+
 namespace host {
 namespace {
 
@@ -21,8 +23,8 @@ constexpr UINT kPaintIntervalMs = 200;
 std::wstring QueueLine(const QueueItem& item) {
     std::wstring direction = DirectionText(item.direction);
     direction.resize(13, L' ');  // one column wide, the longest name included
-    return direction + L"   " + DescribeSource(item) + L"  ->  " +
-           DescribeDestination(item) + L"   [" + item.state + L"]";
+    return direction + L"   " + DescribeSource(item) + L"  ->  " + DescribeDestination(item) + L"   [" +
+           ShowLink(item.state) + L"]";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "EntryName.h"
+#include "LinkText.h"
 #include "Text.h"
 
 namespace host {
@@ -36,6 +37,9 @@ std::wstring PercentDecode(std::wstring_view text) {
     return common::FromUtf8(bytes);
 }
 
+// Longer than any real link, short enough that a list line stays quick to measure and draw.
+constexpr size_t kShownLinkLength = 1000;
+
 std::int32_t DefaultPort(const std::wstring& scheme) {
     if (scheme == L"ftp") {
         return 21;
@@ -47,25 +51,6 @@ std::int32_t DefaultPort(const std::wstring& scheme) {
         return 443;
     }
     return 0;
-}
-
-// Start and length of the user-info part ("user:password") of a link, if it has one.
-bool FindUserInfo(std::wstring_view text, size_t& start, size_t& end) {
-    const size_t sep = text.find(L"://");
-    if (sep == std::wstring_view::npos) {
-        return false;
-    }
-    start = sep + 3;
-    size_t authorityEnd = text.find_first_of(L"/?#", start);
-    if (authorityEnd == std::wstring_view::npos) {
-        authorityEnd = text.size();
-    }
-    const size_t at = text.substr(0, authorityEnd).rfind(L'@');
-    if (at == std::wstring_view::npos || at < start) {
-        return false;
-    }
-    end = at;
-    return true;
 }
 
 }  // namespace
@@ -158,19 +143,20 @@ bool ParseUrl(std::wstring_view text, UrlParts& out) {
 }
 
 std::wstring MaskUrlPassword(std::wstring_view text) {
-    size_t start = 0;
-    size_t end = 0;
-    if (!FindUserInfo(text, start, end)) {
-        return std::wstring(text);
+    return common::MaskPasswords(text);
+}
+
+std::wstring ShowLink(std::wstring_view text) {
+    return common::QuoteForMessage(text, kShownLinkLength);
+}
+
+std::optional<std::wstring> OneLink(std::wstring_view text) {
+    const size_t last = text.find_last_not_of(L"\r\n");
+    const std::wstring_view link = text.substr(0, last == std::wstring_view::npos ? 0 : last + 1);
+    if (link.find_first_of(L"\r\n") != std::wstring_view::npos) {
+        return std::nullopt;
     }
-    const size_t colon = text.substr(0, end).find(L':', start);
-    if (colon == std::wstring_view::npos) {
-        return std::wstring(text);
-    }
-    std::wstring masked(text.substr(0, colon + 1));
-    masked += L"***";
-    masked += text.substr(end);
-    return masked;
+    return std::wstring(link);
 }
 
 bool IsSafeFileName(std::wstring_view name) {

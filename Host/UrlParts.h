@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,17 @@ struct UrlParts {
 // True when text is scheme://[user[:password]@]host[:port][/path] with a non-empty host and a valid port.
 bool ParseUrl(std::wstring_view text, UrlParts& out);
 
-// The link with its password replaced by "***", for anything shown or logged; other text unchanged.
+// The text with the password of every "user:password@" shape replaced by "***" (several links, malformed
+// ones, no scheme), for anything shown, logged or traced; other text unchanged.
 std::wstring MaskUrlPassword(std::wstring_view text);
+
+// A link as the window and the log show it: password masked, one line, and cut with "..." when it is
+// longer than a line of a list can usefully show.
+std::wstring ShowLink(std::wstring_view text);
+
+// The one link a client asked to queue: the text without the line breaks a drag may leave at its end.
+// Nothing when a line break stands inside it, since that text is several links (or none), never one.
+std::optional<std::wstring> OneLink(std::wstring_view text);
 
 // A name a listing may hand to a transfer: not empty, not "." or "..", no "/", "\\" or ":" and no
 // control characters (which would end an FTP command early).

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "HostApi.h"
+#include "LinkText.h"
 #include "Text.h"
 
 namespace flingpad {
@@ -28,23 +29,11 @@ bool SameDirectory(std::wstring_view a, std::wstring_view b) {
 }
 
 std::wstring MaskUrlPassword(std::wstring_view link) {
-    std::wstring text(link);
-    const auto scheme = text.find(L"://");
-    if (scheme == std::wstring::npos) {
-        return text;
-    }
-    const auto start = scheme + 3;
-    const auto end = text.find_first_of(L"/?#", start);
-    const auto authority = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-    const auto at = authority.rfind(L'@');
-    if (at == std::wstring::npos) {
-        return text;
-    }
-    const auto colon = authority.find(L':');
-    if (colon == std::wstring::npos || colon > at) {
-        return text;
-    }
-    return text.replace(start + colon + 1, at - colon - 1, L"***");
+    return common::MaskPasswords(link);
+}
+
+std::wstring QuoteDropped(std::wstring_view text) {
+    return common::QuoteForMessage(text);
 }
 
 std::wstring DescribeError(const std::exception& e) {

@@ -76,6 +76,8 @@ public:
     virtual TwipsSize DialogSize() = 0;  // outer size
     virtual TwipsSize ScreenSize() = 0;
     virtual void MoveDialogTo(TwipsPoint position) = 0;
+    // A modal box titled "Flingpad" over the dialog, with an OK button only and no icon.
+    virtual void ShowMessage(const std::wstring& text) = 0;
     virtual void Close() = 0;
 };
 

@@ -110,7 +110,8 @@ void frmMain::Form_OLEDragDrop(DropData& Data,
     try {
         HandleDrop(Data);
     } catch (const std::exception& e) {
-        view_.ShowMessage(L"Flingpad error " + DescribeError(e));
+        // A host may quote the link in its error, and it may be any size.
+        view_.ShowMessage(L"Flingpad error " + QuoteDropped(DescribeError(e)));
     }
 }
 
@@ -149,7 +150,7 @@ void frmMain::HandleDrop(DropData& Data) {
     std::wstring fileName;
     const std::int32_t result = Host().SeparateURLComponents(link, hostName, port, user, password, directory, fileName);
     if (result != 0) {
-        view_.ShowMessage(L"Couldn't parse dropped URL: " + MaskUrlPassword(link));
+        view_.ShowMessage(L"Couldn't parse dropped URL: " + QuoteDropped(link));
         return;
     }
     if (port == 80 || port == 8080) {

@@ -31,7 +31,14 @@ void frmSettings::Form_Load() {
 void frmSettings::cmdOK_Click() {
     owner_.SetValue(L"AutoStart", BooleanText(view_.AutoStartValue()));
     owner_.SetValue(L"AlwaysOnTop", BooleanText(view_.AlwaysOnTopValue()));
-    owner_.SetValue(L"DownloadDir", view_.DownloadDirText());
+    // The store gives back at most 1022 characters of a value: a longer text would come back cut, a
+    // directory nobody typed. It is not saved; the directory saved before stays.
+    const std::wstring downloadDir = view_.DownloadDirText();
+    if (downloadDir.size() > common::SettingsStore::kBufferSize - 1) {
+        view_.ShowMessage(kDownloadDirTooLong);
+    } else {
+        owner_.SetValue(L"DownloadDir", downloadDir);
+    }
     view_.Close();
 }
 

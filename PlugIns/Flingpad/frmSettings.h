@@ -8,6 +8,10 @@ namespace flingpad {
 
 class frmMain;
 
+// Shown by OK when the download directory is too long for the settings file.
+inline constexpr wchar_t kDownloadDirTooLong[] =
+    L"The download directory is too long to be saved: the one saved before is kept.";
+
 class frmSettings {
 public:
     frmSettings(frmMain& owner, SettingsDialogView& view);

@@ -55,10 +55,15 @@ void frmMain::Form_Unload() {
     Settings.SetValue(L"Port", view_.GetText(TextField::Port));
     Settings.SetValue(L"Username", view_.GetText(TextField::UserName));
     // The password never reaches the file in the clear: if it cannot be protected, an empty value replaces
-    // whatever stood there before.
+    // whatever stood there before. A protected form longer than the store gives back would come back cut,
+    // be taken for a plain password and fail every login, so that password is not saved at all.
     std::wstring protectedPassword;
     Skipping([&] { protectedPassword = protector_.Protect(view_.GetText(TextField::Password)); });
-    Settings.SetValue(L"Password", protectedPassword);
+    if (protectedPassword.size() > common::SettingsStore::kBufferSize - 1) {
+        view_.ShowMessage(kPasswordTooLong);
+    } else {
+        Settings.SetValue(L"Password", protectedPassword);
+    }
     Settings.SetValue(L"RemoteDir", view_.GetText(TextField::RemoteDir));
     Settings.SetValue(L"Recursive", std::to_wstring(view_.GetCheck(CheckField::Recursive)));
     Settings.SetValue(L"IgnoreDates", std::to_wstring(view_.GetCheck(CheckField::IgnoreDates)));

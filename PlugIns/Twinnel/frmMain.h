@@ -28,6 +28,8 @@ class DestinationListing;
 inline constexpr wchar_t kSettingsFileName[] = L"Mirror.Ini";
 inline constexpr wchar_t kDefaultHostName[] = L"ftp.example.com";
 inline constexpr wchar_t kDefaultPassword[] = L"anonymous@example.com";
+// Shown on closing when the password is too long for the settings file; the one saved before stays.
+inline constexpr wchar_t kPasswordTooLong[] = L"The password is too long to be saved: the one saved before is kept.";
 
 class frmMain {
 public:

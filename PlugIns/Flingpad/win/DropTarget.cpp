@@ -1,7 +1,10 @@
 // A hand-written IDropTarget, the same object for the window and each of its controls.
 #include "DropTarget.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <new>
 
 #include "HostApi.h"
@@ -100,24 +103,54 @@ bool DataObjectDrop::Offers(int format) {
     return data_->QueryGetData(&request) == S_OK;
 }
 
-std::wstring DataObjectDrop::Text() {
-    FORMATETC request = HGlobalFormat(kFormatText);
-    STGMEDIUM medium{};
-    const HRESULT hr = data_->GetData(&request, &medium);
-    if (FAILED(hr)) {
-        throw common::HostError(common::win::ErrorText(hr));
-    }
-    std::string ansi;
+namespace {
+
+// The bytes of an HGLOBAL medium up to the first zero unit (a unit is 1 byte for CF_TEXT, 2 for
+// CF_UNICODETEXT), or to the end of the block when a source leaves the zero out. Releases the medium.
+// Nothing when the medium is not memory at all; an empty block or one that will not lock gives no bytes.
+std::optional<std::string> TakeGlobalBytes(STGMEDIUM& medium, std::size_t unit) {
+    std::optional<std::string> bytes;
     if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
-        if (const auto* bytes = static_cast<const char*>(GlobalLock(medium.hGlobal))) {
-            // The text ends at its zero, or at the end of the block when a source leaves the zero out.
-            const SIZE_T size = GlobalSize(medium.hGlobal);
-            const void* zero = std::memchr(bytes, 0, size);
-            ansi.assign(bytes, zero ? static_cast<const char*>(zero) - bytes : size);
+        bytes.emplace();
+        if (const auto* data = static_cast<const char*>(GlobalLock(medium.hGlobal))) {
+            const SIZE_T size = GlobalSize(medium.hGlobal) / unit * unit;
+            SIZE_T length = 0;
+            while (length < size && !std::all_of(data + length, data + length + unit, [](char c) { return c == 0; })) {
+                length += unit;
+            }
+            bytes->assign(data, length);
             GlobalUnlock(medium.hGlobal);
         }
     }
     ReleaseStgMedium(&medium);
+    return bytes;
+}
+
+}  // namespace
+
+std::wstring DataObjectDrop::Text() {
+    // The text as Unicode when the source offers it too (every browser does): CF_TEXT holds only what the
+    // system code page can say, so a link with other characters, its password among them, would reach the
+    // host changed. A source whose Unicode text fails in any way is read through CF_TEXT as before.
+    FORMATETC unicode = HGlobalFormat(CF_UNICODETEXT);
+    STGMEDIUM medium{};
+    if (SUCCEEDED(data_->GetData(&unicode, &medium))) {
+        if (const auto bytes = TakeGlobalBytes(medium, sizeof(wchar_t)); bytes && !bytes->empty()) {
+            std::wstring text(bytes->size() / sizeof(wchar_t), L'\0');
+            if (!text.empty()) {
+                std::memcpy(text.data(), bytes->data(), bytes->size());
+            }
+            return text;
+        }
+    }
+
+    FORMATETC request = HGlobalFormat(kFormatText);
+    medium = STGMEDIUM{};
+    const HRESULT hr = data_->GetData(&request, &medium);
+    if (FAILED(hr)) {
+        throw common::HostError(common::win::ErrorText(hr));
+    }
+    const std::string ansi = TakeGlobalBytes(medium, 1).value_or(std::string());
     if (ansi.empty()) {
         return {};
     }

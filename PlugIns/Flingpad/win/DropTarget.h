@@ -44,8 +44,9 @@ private:
     OnDrop onDrop_;
 };
 
-// A drop's data object as the drop handling reads it: whether a format is offered (as HGLOBAL), and the
-// 8-bit text of CF_TEXT in the system code page. Failures throw common::HostError with the system's text.
+// A drop's data object as the drop handling reads it: whether a format is offered (as HGLOBAL), and its
+// text: CF_UNICODETEXT when the source gives it, else the 8-bit text of CF_TEXT in the system code page.
+// Failures of CF_TEXT throw common::HostError with the system's text.
 class DataObjectDrop final : public DropData {
 public:
     explicit DataObjectDrop(IDataObject* data) : data_(data) {}

@@ -149,6 +149,10 @@ void SettingsDialog::MoveDialogTo(TwipsPoint position) {
     MoveToTwips(hwnd_, position, dpi_);
 }
 
+void SettingsDialog::ShowMessage(const std::wstring& text) {
+    ShowFlingpadMessage(hwnd_, text);
+}
+
 void SettingsDialog::Close() {
     EndDialog(hwnd_, 0);
 }

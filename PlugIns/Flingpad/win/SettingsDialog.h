@@ -36,6 +36,7 @@ public:
     TwipsSize DialogSize() override;
     TwipsSize ScreenSize() override;
     void MoveDialogTo(TwipsPoint position) override;
+    void ShowMessage(const std::wstring& text) override;
     void Close() override;
 
 private:

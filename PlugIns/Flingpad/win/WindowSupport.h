@@ -55,7 +55,7 @@ void Guard(HWND owner, F&& handler) noexcept {
     try {
         handler();
     } catch (const std::exception& e) {
-        ShowFlingpadMessage(owner, L"Flingpad error " + DescribeError(e));
+        ShowFlingpadMessage(owner, L"Flingpad error " + QuoteDropped(DescribeError(e)));
     } catch (...) {
         ShowFlingpadMessage(owner, L"Flingpad error Unexpected error");
     }

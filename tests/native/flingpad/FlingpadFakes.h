@@ -93,6 +93,7 @@ public:
     TwipsSize DialogSize() override { return size; }
     TwipsSize ScreenSize() override { return screen; }
     void MoveDialogTo(TwipsPoint p) override { position = p; }
+    void ShowMessage(const std::wstring& text) override { messages.push_back(text); }
     void Close() override { closed = true; }
 
     std::int16_t autoStart = -5;
@@ -101,6 +102,7 @@ public:
     TwipsSize size{4200, 3000};
     TwipsSize screen{19200, 14400};
     TwipsPoint position{-1, -1};
+    std::vector<std::wstring> messages;
     bool closed = false;
 };
 

@@ -71,6 +71,30 @@ TEST_F(FlingpadSettings, OkWritesTheThreeKeysExactlyAsTyped) {
     }
 }
 
+// The store gives back at most 1022 characters: a directory of 1022 is saved, a longer one would come back
+// cut and is not saved at all; the other two keys are written either way.
+TEST_F(FlingpadSettings, OkKeepsTheSavedDirectoryWhenTheNewOneIsTooLongToReadBack) {
+    for (const std::size_t length : {std::size_t{1022}, std::size_t{1023}}) {
+        SCOPED_TRACE(length);
+        settings.values = {{L"DownloadDir", L"d:\\old"}};
+        settings.writes.clear();
+        dialogView.messages.clear();
+        dialog.Form_Load();
+        dialogView.downloadDir = std::wstring(length, L'd');
+        dialogView.autoStart = 1;
+        dialog.cmdOK_Click();
+        EXPECT_TRUE(dialogView.closed);
+        EXPECT_EQ(settings.values[L"AutoStart"], L"True");
+        if (length == 1022) {
+            EXPECT_EQ(settings.values[L"DownloadDir"], dialogView.downloadDir);
+            EXPECT_TRUE(dialogView.messages.empty());
+        } else {
+            EXPECT_EQ(settings.values[L"DownloadDir"], L"d:\\old");
+            EXPECT_EQ(dialogView.messages, (std::vector<std::wstring>{flingpad::kDownloadDirTooLong}));
+        }
+    }
+}
+
 TEST_F(FlingpadSettings, OkWithoutChangesCreatesTheMissingKeys) {
     dialog.Form_Load();
     dialog.cmdOK_Click();

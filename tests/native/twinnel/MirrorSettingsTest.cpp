@@ -134,6 +134,33 @@ TEST(MirrorSettingsTest, NeverShowsOrStoresThePasswordInTheClear) {
     EXPECT_EQ(t.profile.Value(kIniPath, "Password")->find("hunter2"), std::string::npos);
 }
 
+// The store gives back at most 1022 characters of a value. The fake's protected form of n letters "x" is
+// 5 + 4n characters: 254 letters give 1021 and are kept, 255 give 1025 and would come back cut.
+TEST(MirrorSettingsTest, APasswordWhoseProtectedFormTheFileCannotGiveBackIsNotSaved) {
+    Twinnel t;
+    Store(t, "Password", "old secret");
+    t.form.Form_Load();
+    for (const std::size_t length : {254u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::wstring password(length, L'x');
+        t.view.messages.clear();
+        t.view.texts[TextField::Password] = password;
+        t.form.Form_Unload();
+
+        Twinnel again;
+        again.profile = t.profile;
+        again.form.Form_Load();
+        if (length == 254) {
+            EXPECT_TRUE(t.view.messages.empty());
+            EXPECT_EQ(again.view.texts[TextField::Password], password);
+            t.profile.files[kIniPath] = {{"Password", "old secret"}};
+        } else {
+            EXPECT_EQ(t.view.messages, (Lines{kPasswordTooLong}));
+            EXPECT_EQ(again.view.texts[TextField::Password], L"old secret");
+        }
+    }
+}
+
 TEST(MirrorSettingsTest, KeepsEmptyValuesAndSkipsAFailingStatement) {
     Twinnel t;
     Store(t, "Host", "");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "DragDriver.h"
 #include "Text.h"
@@ -207,6 +209,38 @@ protected:
         return shown;
     }
 
+    // Like DragOnto, and also where the message box stood on the screen (an empty rectangle if none showed).
+    std::wstring DragOntoKeepingTheBox(HWND target, const std::string& text, RECT& boxRect) {
+        std::wstring shown;
+        boxRect = RECT{};
+        IDataObject* data = driver::NewTextDataObject(text);
+        dropResult_ = driver::DragOnto(target, data, [&] {
+            if (HWND box = driver::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
+                shown = driver::MessageBoxText(box);
+                GetWindowRect(box, &boxRect);
+                driver::PressOk(box);
+            }
+        });
+        data->Release();
+        return shown;
+    }
+
+    // Every line of every list of the host's window (its queue and its log).
+    static std::vector<std::wstring> HostWindowLines() {
+        std::vector<std::wstring> lines;
+        HWND host = FindWindowW(nullptr, L"FTP.API Host");
+        for (HWND child = host ? GetWindow(host, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t className[32] = {};
+            GetClassNameW(child, className, 32);
+            if (_wcsicmp(className, L"ListBox") == 0) {
+                for (auto& line : driver::ListLines(child)) {
+                    lines.push_back(std::move(line));
+                }
+            }
+        }
+        return lines;
+    }
+
     std::wstring LabelText(HWND window) const { return driver::GetText(GetDlgItem(window, kLblMsgId)); }
 
     bool WaitForDownload(DWORD timeoutMs) const {
@@ -293,6 +327,119 @@ TEST_F(FlingpadEndToEnd, AutoStartDownloadsWithoutGo) {
     ASSERT_TRUE(WaitForDownload(30000));
     EXPECT_EQ(Downloaded(), bytes_);
     EXPECT_EQ(LabelText(window), L"Started");
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Two links in one drop, a malformed link and one without a scheme: nothing is queued, and no password
+// shows in Flingpad's messages, in the host's window (queue and log) or in the host's call trace.
+TEST_F(FlingpadEndToEnd, NoPasswordOfAnyDroppedShapeShowsAnywhere) {
+    const fs::path trace = folder_ / L"trace.txt";
+    SetEnvironmentVariableW(L"FTPAPIHOST_TRACE", trace.wstring().c_str());
+    WriteSettings(L"False");
+    HWND window = StartFlingpad();
+    SetEnvironmentVariableW(L"FTPAPIHOST_TRACE", nullptr);
+    ASSERT_TRUE(window);
+    const std::string at = "@127.0.0.1:" + std::to_string(server_.port) + "/dir/";
+    const struct {
+        std::string text;
+        std::wstring shown;
+    } drops[] = {
+        {"ftp://" + server_.user + ":" + server_.password + at + remoteName_ + "\r\nftp://u2:SecondSecret2" + at +
+             "c.bin",
+         L"Flingpad error The link holds a line break: only one link can be queued at a time"},
+        {"ftp:/u:TypoSecret@127.0.0.1/files/a.bin", L"Couldn't parse dropped URL: ftp:/u:***@127.0.0.1/files/a.bin"},
+        {"u:NoSchemeSecret@127.0.0.1/a.bin", L"Couldn't parse dropped URL: u:***@127.0.0.1/a.bin"},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.text);
+        EXPECT_EQ(DragOnto(window, drop.text), drop.shown);
+        EXPECT_EQ(LabelText(window), L"Drag Here");
+    }
+    driver::Click(GetDlgItem(window, kCmdGoId));
+    EXPECT_FALSE(WaitForDownload(3000)) << "the first of the two links was queued";
+
+    const std::string traced = ReadFile(trace);
+    EXPECT_NE(traced.find("AddToQueue"), std::string::npos) << "the host wrote no trace";
+    std::vector<std::wstring> hostLines = HostWindowLines();
+    EXPECT_FALSE(hostLines.empty());
+    for (const std::string secret : {"SecondSecret2", "TypoSecret", "NoSchemeSecret"}) {
+        EXPECT_EQ(traced.find(secret), std::string::npos) << secret;
+        for (const auto& line : hostLines) {
+            EXPECT_EQ(line.find(common::FromUtf8(secret)), std::wstring::npos) << common::ToUtf8(line);
+        }
+    }
+}
+
+// Two links on one line are one "link" to the host (a path may hold spaces): it is queued and fails at
+// the transfer, and neither the queue nor the log shows the second link's password.
+TEST_F(FlingpadEndToEnd, TwoLinksOnOneLineShowNoPasswordInTheHostsWindow) {
+    WriteSettings(L"False");
+    HWND window = StartFlingpad();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(DragOnto(window, Link() + " ftp://u2:SpaceSecret2@127.0.0.1/dir/c.bin"), L"");
+    EXPECT_EQ(LabelText(window), L"File Added");
+    driver::Click(GetDlgItem(window, kCmdGoId));
+    std::vector<std::wstring> lines;
+    for (int i = 0; i < 300; ++i) {
+        lines = HostWindowLines();
+        if (std::any_of(lines.begin(), lines.end(),
+                        [](const std::wstring& line) { return line.find(L"failed") != std::wstring::npos; })) {
+            break;
+        }
+        Sleep(100);
+    }
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find(L"SpaceSecret2"), std::wstring::npos) << common::ToUtf8(line);
+        EXPECT_EQ(line.find(common::FromUtf8(server_.password)), std::wstring::npos) << common::ToUtf8(line);
+    }
+}
+
+// A browser may end a dragged link with a line break: it is handed to the host as dropped, and the host
+// queues the link without it.
+TEST_F(FlingpadEndToEnd, ALinkEndingInALineBreakIsQueuedAndDownloads) {
+    WriteSettings(L"False");
+    HWND window = StartFlingpad();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(DragOnto(window, Link() + "\r\n"), L"");
+    EXPECT_EQ(LabelText(window), L"File Added");
+    driver::Click(GetDlgItem(window, kCmdGoId));
+    ASSERT_TRUE(WaitForDownload(30000));
+    EXPECT_EQ(Downloaded(), bytes_);
+}
+
+// Dropped text of any size is answered with a message that quotes at most 200 characters of it, on one line,
+// in a box that lies on the screen with its OK button.
+TEST_F(FlingpadEndToEnd, HugeDropsGiveAMessageBoxThatFitsTheScreen) {
+    WriteSettings(L"False");
+    HWND window = StartFlingpad();
+    ASSERT_TRUE(window);
+    const std::wstring prefix = L"Couldn't parse dropped URL: ";
+    for (const std::size_t size : {std::size_t{20000}, std::size_t{1000000}}) {
+        SCOPED_TRACE(size);
+        std::string text;
+        while (text.size() < size) {
+            text += "not a link u:HugeSecret@h\r\n";
+        }
+        RECT box{};
+        const std::wstring shown = DragOntoKeepingTheBox(window, text, box);
+        ASSERT_EQ(shown.rfind(prefix, 0), 0u) << common::ToUtf8(shown.substr(0, 100));
+        EXPECT_LE(shown.size(), prefix.size() + 203);
+        EXPECT_EQ(shown.find_first_of(L"\r\n"), std::wstring::npos);
+        EXPECT_EQ(shown.find(L"HugeSecret"), std::wstring::npos);
+        EXPECT_GE(box.left, 0);
+        EXPECT_GE(box.top, 0);
+        EXPECT_LE(box.right, GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_LE(box.bottom, GetSystemMetrics(SM_CYSCREEN));
+        EXPECT_LT(box.top, box.bottom);
+    }
+    EXPECT_EQ(LabelText(window), L"Drag Here");
 }
 
 }  // namespace

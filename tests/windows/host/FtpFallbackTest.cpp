@@ -19,6 +19,7 @@
 
 #include "DispatchHostApi.h"
 #include "HostTestSupport.h"
+#include "Text.h"
 
 namespace {
 
@@ -141,6 +142,11 @@ private:
                 // cannot connect.
                 Send(control, "227 Entering Passive Mode (127,0,0,2," + std::to_string(port / 256) + "," +
                                   std::to_string(port % 256) + ")\r\n");
+            } else if (verb == "RETR" && arg.find("://") != std::string::npos) {
+                // Like many servers, this one names the path it could not find.
+                closesocket(passive);
+                passive = INVALID_SOCKET;
+                Send(control, "550 " + arg + ": No such file or directory\r\n");
             } else if (verb == "LIST" || verb == "RETR") {
                 SOCKET data = AcceptWithin(passive, 10);
                 closesocket(passive);
@@ -233,6 +239,61 @@ TEST(HostWithAnOlderServer, ListsThroughListAndMdtmUsesPasvSafelyAndLogsInAgainA
     std::stringstream bytes;
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str(), kFileBytes);
+    std::error_code ignored;
+    fs::remove_all(local, ignored);
+}
+
+// Every line of the lists (queue and log) of the host's window, read as a person would read them.
+std::vector<std::wstring> HostWindowLines() {
+    std::vector<std::wstring> lines;
+    HWND host = FindWindowW(nullptr, L"FTP.API Host");
+    for (HWND child = host ? GetWindow(host, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[32] = {};
+        GetClassNameW(child, className, 32);
+        if (_wcsicmp(className, L"ListBox") != 0) {
+            continue;
+        }
+        const LRESULT count = SendMessageW(child, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            const LRESULT n = SendMessageW(child, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+            std::wstring line(n > 0 ? static_cast<size_t>(n) + 1 : 1, L'\0');
+            const LRESULT got =
+                SendMessageW(child, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
+            line.resize(got > 0 ? static_cast<size_t>(got) : 0);
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// Text of two links on one line is one link to the host, whose "path" holds the second link and its
+// password. The server names that path in its refusal; the host's window shows neither password.
+TEST(HostWithAnOlderServer, AServerQuotingALinksPathShowsNoPasswordInTheHostsWindow) {
+    ASSERT_TRUE(hosttest::WaitForNoHost());
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const fs::path local = fs::path(temp) / (L"host-echo-server-" + std::to_wstring(GetCurrentProcessId()));
+    fs::create_directories(local);
+    {
+        OldFtpServer server;
+        auto api = common::win::CreateDispatchHostApi();
+        std::wstring localDir = local.wstring();
+        api->ChDir(0, localDir);
+        std::wstring link = L"ftp://u:FirstSecret1@127.0.0.1:" + std::to_wstring(server.port()) +
+                            L"/dir/x.bin ftp://u2:EchoSecret2@h/c.bin";
+        api->AddUrlToQueue(3, link, 0, 0);
+        api->TransferQueue();
+        std::vector<std::wstring> lines = HostWindowLines();
+        bool refused = false;
+        for (const auto& line : lines) {
+            refused = refused || line.find(L"No such file") != std::wstring::npos;
+            EXPECT_EQ(line.find(L"FirstSecret1"), std::wstring::npos) << common::ToUtf8(line);
+            EXPECT_EQ(line.find(L"EchoSecret2"), std::wstring::npos) << common::ToUtf8(line);
+        }
+        EXPECT_TRUE(refused) << "the server's refusal is not in the log";
+        api.reset();
+        EXPECT_TRUE(hosttest::WaitForNoHost());
+    }
     std::error_code ignored;
     fs::remove_all(local, ignored);
 }

@@ -2,6 +2,7 @@
 // name rule, the date text, and FTP listing lines of both kinds.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "Listing.h"
@@ -42,6 +43,46 @@ TEST(UrlParts, MasksOnlyThePassword) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(host::MaskUrlPassword(c.in), c.out);
+    }
+}
+
+TEST(UrlParts, MasksPasswordsOfEveryShapeADropMayHold) {
+    const struct {
+        const wchar_t* in;
+        const wchar_t* out;
+    } cases[] = {
+        {L"ftp://u:a@h/b.bin\r\nftp://u2:SecondSecret2@h/c.bin", L"ftp://u:***@h/b.bin\r\nftp://u2:***@h/c.bin"},
+        {L"ftp:/u:TypoSecret@127.0.0.1/files/a.bin", L"ftp:/u:***@127.0.0.1/files/a.bin"},
+        {L"u:NoSchemeSecret@127.0.0.1/a.bin", L"u:***@127.0.0.1/a.bin"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(host::MaskUrlPassword(c.in), c.out);
+        EXPECT_EQ(host::ShowLink(c.in).find(L"Secret"), std::wstring::npos);
+    }
+    // What the window and the log show of a huge link is one line of bounded length.
+    const std::wstring huge = L"ftp://h/" + std::wstring(1000000, L'x');
+    EXPECT_LT(host::ShowLink(huge).size(), 2000u);
+    EXPECT_EQ(host::ShowLink(L"ftp://h/a\tb"), L"ftp://h/a b");
+}
+
+TEST(UrlParts, OneLinkKeepsATrailingLineBreakOutAndRefusesOneInside) {
+    const struct {
+        const wchar_t* in;
+        std::optional<std::wstring> out;
+    } cases[] = {
+        {L"ftp://h/f.bin", L"ftp://h/f.bin"},
+        {L"ftp://h/f.bin\r\n", L"ftp://h/f.bin"},
+        {L"ftp://h/f.bin\n", L"ftp://h/f.bin"},
+        {L"ftp://h/f.bin\r\n\r\n", L"ftp://h/f.bin"},
+        {L"", L""},
+        {L"\r\n", L""},
+        {L"ftp://u:a@h/b.bin\r\nftp://u2:SecondSecret2@h/c.bin", std::nullopt},
+        {L"ftp://h/a\nb.bin", std::nullopt},
+        {L"ftp://h/a\rb.bin\r\n", std::nullopt},
+        {L"\r\nftp://h/f.bin", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(host::OneLink(c.in), c.out) << common::ToUtf8(c.in);
     }
 }
 
