@@ -1,0 +1,258 @@
+// Flingpad.exe and Twinnel.exe on one FtpApiHost.exe, as a user has them: Flingpad attached all along with a
+// link queued, a Twinnel run in between. The run must not touch Flingpad's queue or folder, nor end the host
+// under it; Flingpad's Go afterwards still downloads the link into its own folder.
+#include <windows.h>
+#include <ole2.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ControlIds.h"
+#include "DragDriver.h"
+#include "Text.h"
+#include "WindowDriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ids = twinnel::ids;
+
+constexpr int kFlingpadGoId = 102;
+constexpr int kFlingpadLabelId = 101;
+
+fs::path WinePath(const std::string& unixPath) {
+    std::wstring p = L"Z:" + common::FromUtf8(unixPath);
+    std::replace(p.begin(), p.end(), L'/', L'\\');
+    return fs::path(p);
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int HostCount() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        count += _wcsicmp(entry.szExeFile, L"FtpApiHost.exe") == 0 ? 1 : 0;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+bool WaitForNoHost() {
+    for (int i = 0; i < 200 && HostCount() > 0; ++i) {
+        Sleep(100);
+    }
+    return HostCount() == 0;
+}
+
+struct Server {
+    int port = 0;
+    std::wstring user, password;
+    fs::path root;
+};
+
+Server ReadServer() {
+    Server s;
+    const char* info = std::getenv("QV_FTP_INFO");
+    if (!info) {
+        return s;
+    }
+    std::ifstream in(WinePath(info));
+    std::string port, user, password, root;
+    std::getline(in, port);
+    std::getline(in, user);
+    std::getline(in, password);
+    std::getline(in, root);
+    s.port = port.empty() ? 0 : std::stoi(port);
+    s.user = common::FromUtf8(user);
+    s.password = common::FromUtf8(password);
+    s.root = WinePath(root);
+    return s;
+}
+
+PROCESS_INFORMATION Start(const fs::path& program, const fs::path& folder, const std::wstring& arguments = L"") {
+    PROCESS_INFORMATION pi{};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::wstring line = L"\"" + program.wstring() + L"\" " + arguments;
+    CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi);
+    return pi;
+}
+
+void Close(PROCESS_INFORMATION& pi, HWND window) {
+    if (!pi.hProcess) {
+        return;
+    }
+    if (window) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 1);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    pi = PROCESS_INFORMATION{};
+}
+
+class TwoPlugInsEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        PROCESS_INFORMATION pi = Start(WinePath(FTPAPIHOST_EXE), WinePath("/tmp"), L"/RegServer");
+        if (pi.hProcess) {
+            WaitForSingleObject(pi.hProcess, 30000);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+        server_ = ReadServer();
+        ASSERT_NE(server_.port, 0) << "no FTP server";
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = WinePath(E2E_ARTIFACTS) / ("two-" + name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "twinnel");
+        fs::create_directories(folder_ / "flingpad" / "downloads");
+        fs::create_directories(folder_ / "local");
+        fs::copy_file(WinePath(TWINNEL_EXE), folder_ / "twinnel" / "Twinnel.exe");
+        fs::copy_file(WinePath(FLINGPAD_EXE), folder_ / "flingpad" / "Flingpad.exe");
+        std::wofstream(folder_ / "flingpad" / "Drag.ini")
+            << L"[Settings]\r\nAutoStart=False\r\nAlwaysOnTop=True\r\nDownloadDir="
+            << (folder_ / "flingpad" / "downloads").wstring() << L"\r\n";
+        remoteName_ = L"two-" + common::FromUtf8(name);
+        remote_ = server_.root / remoteName_;
+        fs::remove_all(remote_);
+        fs::create_directories(remote_ / "mirror");
+        fs::create_directories(remote_ / "links");
+    }
+
+    void TearDown() override {
+        Close(flingpad_, driver::WaitForWindow(L"Flingpad!", 100));
+        if (HWND host = FindWindowW(nullptr, L"FTP.API Host")) {
+            PostMessageW(host, WM_CLOSE, 0, 0);
+        }
+        EXPECT_TRUE(WaitForNoHost());
+        std::error_code ignored;
+        fs::remove_all(remote_, ignored);
+        OleUninitialize();
+    }
+
+    std::wstring Link(const std::wstring& file) const {
+        return L"ftp://" + server_.user + L":" + server_.password + L"@127.0.0.1:" + std::to_wstring(server_.port) +
+               L"/" + remoteName_ + L"/links/" + file;
+    }
+
+    HWND StartFlingpad() {
+        flingpad_ = Start(folder_ / "flingpad" / "Flingpad.exe", folder_ / "flingpad");
+        return driver::WaitForWindow(L"Flingpad!", 60000);
+    }
+
+    void Drop(HWND window, const std::wstring& link) {
+        IDataObject* data = driver::NewTextDataObject(common::ToUtf8(link));
+        EXPECT_EQ(driver::DragOnto(window, data), DRAGDROP_S_DROP);
+        data->Release();
+        EXPECT_EQ(driver::GetText(GetDlgItem(window, kFlingpadLabelId)), L"File Added");
+    }
+
+    // One Twinnel run, LOCAL to REMOTE, as a user fills the fields; returns its log.
+    std::vector<std::wstring> MirrorUp() {
+        PROCESS_INFORMATION pi = Start(folder_ / "twinnel" / "Twinnel.exe", folder_ / "twinnel");
+        std::vector<std::wstring> log;
+        HWND window = driver::WaitForWindow(L"Quorvel - Twinnel!", 30000);
+        EXPECT_NE(window, nullptr);
+        if (window) {
+            auto set = [&](int id, const std::wstring& text) {
+                EXPECT_TRUE(driver::SetText(driver::Control(window, id), text));
+            };
+            set(ids::kTxtLocalDir, (folder_ / "local").wstring());
+            set(ids::kTxtHostName, L"127.0.0.1");
+            set(ids::kTxtPort, std::to_wstring(server_.port));
+            set(ids::kTxtUserName, server_.user);
+            set(ids::kTxtPassword, server_.password);
+            set(ids::kTxtRemoteDir, L"/" + remoteName_ + L"/mirror");
+            driver::Click(driver::Control(window, ids::kOptLocalToRemote));
+            Sleep(200);
+            driver::Click(driver::Control(window, ids::kCmdTwinnel));
+            HWND list = driver::Control(window, ids::kLstMsg);
+            bool done = false;
+            size_t seen = 0;
+            const DWORD start = GetTickCount();
+            while (!done && GetTickCount() - start < 120000) {
+                if (HWND box = driver::FindMessageBox(pi.dwProcessId, L"Twinnel")) {
+                    ADD_FAILURE() << common::ToUtf8(driver::MessageBoxText(box));
+                    driver::PressOk(box);
+                }
+                done = driver::WaitForListLine(list, L"Quorvel resources freed", 200, &seen);
+            }
+            EXPECT_TRUE(done) << "the run did not end";
+            log = driver::ListLines(list);
+        }
+        Close(pi, window);
+        return log;
+    }
+
+    Server server_;
+    fs::path folder_, remote_;
+    std::wstring remoteName_;
+    PROCESS_INFORMATION flingpad_{};
+};
+
+TEST_F(TwoPlugInsEndToEnd, ATwinnelRunLeavesFlingpadsQueueFolderAndHostAlone) {
+    WriteBytes(remote_ / "links" / "wanted.bin", std::string(40000, 'w'));
+    WriteBytes(folder_ / "local" / "index.html", "<h1>site</h1>\n");
+    WriteBytes(folder_ / "local" / "sub" / "page.html", "<p>page</p>\n");
+
+    HWND flingpad = StartFlingpad();
+    ASSERT_NE(flingpad, nullptr);
+    Drop(flingpad, Link(L"wanted.bin"));
+    ASSERT_EQ(HostCount(), 1);
+
+    const std::vector<std::wstring> log = MirrorUp();
+    EXPECT_FALSE(log.empty());
+    EXPECT_EQ(ReadBytes(remote_ / "mirror" / "index.html"), "<h1>site</h1>\n");
+    EXPECT_EQ(ReadBytes(remote_ / "mirror" / "sub" / "page.html"), "<p>page</p>\n");
+    // Nothing of the run in Flingpad's folder, nothing of Flingpad's link in the run.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "flingpad" / "downloads"), fs::directory_iterator()), 0);
+    EXPECT_FALSE(fs::exists(folder_ / "local" / "wanted.bin"));
+    // The run's ExitApp did not end the host under Flingpad.
+    Sleep(1000);
+    EXPECT_EQ(HostCount(), 1);
+
+    // Go downloads the link queued before the run, into Flingpad's folder.
+    driver::Click(GetDlgItem(flingpad, kFlingpadGoId));
+    const fs::path wanted = folder_ / "flingpad" / "downloads" / "wanted.bin";
+    for (int i = 0; i < 300 && ReadBytes(wanted).size() != 40000; ++i) {
+        Sleep(100);
+    }
+    EXPECT_TRUE(ReadBytes(wanted) == std::string(40000, 'w')) << "the link queued before the run was not downloaded";
+
+    // Flingpad leaves; Twinnel's ExitApp was only put off, so the host now ends although its window shows.
+    Close(flingpad_, flingpad);
+    EXPECT_TRUE(WaitForNoHost());
+}
+
+}  // namespace
