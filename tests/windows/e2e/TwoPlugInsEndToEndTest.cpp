@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ControlIds.h"
@@ -135,10 +136,8 @@ protected:
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         folder_ = WinePath(E2E_ARTIFACTS) / ("two-" + name);
         fs::remove_all(folder_);
-        fs::create_directories(folder_ / "twinnel");
         fs::create_directories(folder_ / "flingpad" / "downloads");
         fs::create_directories(folder_ / "local");
-        fs::copy_file(WinePath(TWINNEL_EXE), folder_ / "twinnel" / "Twinnel.exe");
         fs::copy_file(WinePath(FLINGPAD_EXE), folder_ / "flingpad" / "Flingpad.exe");
         std::wofstream(folder_ / "flingpad" / "Drag.ini")
             << L"[Settings]\r\nAutoStart=False\r\nAlwaysOnTop=True\r\nDownloadDir="
@@ -173,46 +172,99 @@ protected:
 
     void Drop(HWND window, const std::wstring& link) {
         IDataObject* data = driver::NewTextDataObject(common::ToUtf8(link));
-        EXPECT_EQ(driver::DragOnto(window, data), DRAGDROP_S_DROP);
+        std::wstring shown;
+        // A box Flingpad shows while the drop goes on is read and answered, not left to hang the test.
+        EXPECT_EQ(driver::DragOnto(window, data,
+                                   [&] {
+                                       if (HWND box = driver::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
+                                           shown = driver::MessageBoxText(box);
+                                           driver::PressOk(box);
+                                       }
+                                   }),
+                  DRAGDROP_S_DROP);
         data->Release();
+        EXPECT_EQ(shown, L"");
         EXPECT_EQ(driver::GetText(GetDlgItem(window, kFlingpadLabelId)), L"File Added");
     }
 
-    // One Twinnel run, LOCAL to REMOTE, as a user fills the fields; returns its log.
-    std::vector<std::wstring> MirrorUp() {
-        PROCESS_INFORMATION pi = Start(folder_ / "twinnel" / "Twinnel.exe", folder_ / "twinnel");
+    struct Run {
+        PROCESS_INFORMATION pi{};
+        HWND window = nullptr;
+    };
+
+    // The top-level window of one process with this caption: two Twinnels show the same one.
+    static HWND WindowOf(DWORD pid, const std::wstring& caption) {
+        for (int i = 0; i < 300; ++i) {
+            for (HWND w = FindWindowW(nullptr, caption.c_str()); w;
+                 w = FindWindowExW(nullptr, w, nullptr, caption.c_str())) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(w, &owner);
+                if (owner == pid && IsWindowVisible(w)) {
+                    return w;
+                }
+            }
+            Sleep(100);
+        }
+        return nullptr;
+    }
+
+    // Starts a Twinnel of its own (its own folder and Mirror.Ini), fills the fields as a user types them for
+    // a LOCAL to REMOTE run and presses "Mirror NOW!".
+    Run StartMirrorUp(const std::string& name, const fs::path& local, const std::wstring& remoteSub) {
+        Run run;
+        const fs::path folder = folder_ / name;
+        fs::create_directories(folder);
+        fs::copy_file(WinePath(TWINNEL_EXE), folder / "Twinnel.exe", fs::copy_options::overwrite_existing);
+        run.pi = Start(folder / "Twinnel.exe", folder);
+        run.window = WindowOf(run.pi.dwProcessId, L"Quorvel - Twinnel!");
+        EXPECT_NE(run.window, nullptr);
+        if (!run.window) {
+            return run;
+        }
+        auto set = [&](int id, const std::wstring& text) {
+            EXPECT_TRUE(driver::SetText(driver::Control(run.window, id), text));
+        };
+        set(ids::kTxtLocalDir, local.wstring());
+        set(ids::kTxtHostName, L"127.0.0.1");
+        set(ids::kTxtPort, std::to_wstring(server_.port));
+        set(ids::kTxtUserName, server_.user);
+        set(ids::kTxtPassword, server_.password);
+        set(ids::kTxtRemoteDir, L"/" + remoteName_ + L"/" + remoteSub);
+        driver::Click(driver::Control(run.window, ids::kOptLocalToRemote));
+        Sleep(200);
+        driver::Click(driver::Control(run.window, ids::kCmdTwinnel));
+        return run;
+    }
+
+    // Waits for the run to end, closes Twinnel and returns its log.
+    std::vector<std::wstring> Finish(Run& run) {
         std::vector<std::wstring> log;
-        HWND window = driver::WaitForWindow(L"Quorvel - Twinnel!", 30000);
-        EXPECT_NE(window, nullptr);
-        if (window) {
-            auto set = [&](int id, const std::wstring& text) {
-                EXPECT_TRUE(driver::SetText(driver::Control(window, id), text));
-            };
-            set(ids::kTxtLocalDir, (folder_ / "local").wstring());
-            set(ids::kTxtHostName, L"127.0.0.1");
-            set(ids::kTxtPort, std::to_wstring(server_.port));
-            set(ids::kTxtUserName, server_.user);
-            set(ids::kTxtPassword, server_.password);
-            set(ids::kTxtRemoteDir, L"/" + remoteName_ + L"/mirror");
-            driver::Click(driver::Control(window, ids::kOptLocalToRemote));
-            Sleep(200);
-            driver::Click(driver::Control(window, ids::kCmdTwinnel));
-            HWND list = driver::Control(window, ids::kLstMsg);
+        if (run.window) {
+            HWND list = driver::Control(run.window, ids::kLstMsg);
             bool done = false;
             size_t seen = 0;
-            const DWORD start = GetTickCount();
-            while (!done && GetTickCount() - start < 120000) {
-                if (HWND box = driver::FindMessageBox(pi.dwProcessId, L"Twinnel")) {
+            DWORD start = GetTickCount();
+            DWORD limit = 180000;
+            while (!done && GetTickCount() - start < limit) {
+                if (HWND box = driver::FindMessageBox(run.pi.dwProcessId, L"Twinnel")) {
                     ADD_FAILURE() << common::ToUtf8(driver::MessageBoxText(box));
                     driver::PressOk(box);
+                    // A failed run shows its box and detaches; it is not waited for as long as a working one.
+                    start = GetTickCount();
+                    limit = 15000;
                 }
                 done = driver::WaitForListLine(list, L"Quorvel resources freed", 200, &seen);
             }
             EXPECT_TRUE(done) << "the run did not end";
             log = driver::ListLines(list);
         }
-        Close(pi, window);
+        Close(run.pi, run.window);
         return log;
+    }
+
+    std::vector<std::wstring> MirrorUp() {
+        Run run = StartMirrorUp("twinnel", folder_ / "local", L"mirror");
+        return Finish(run);
     }
 
     Server server_;
@@ -253,6 +305,80 @@ TEST_F(TwoPlugInsEndToEnd, ATwinnelRunLeavesFlingpadsQueueFolderAndHostAlone) {
     // Flingpad leaves; Twinnel's ExitApp was only put off, so the host now ends although its window shows.
     Close(flingpad_, flingpad);
     EXPECT_TRUE(WaitForNoHost());
+}
+
+}  // namespace
+
+namespace {
+
+std::string Content(const std::string& tag, const fs::path& relative) {
+    std::string content = tag;
+    content.append(" ").append(relative.generic_string()).append("\n");
+    return content;
+}
+
+// A tree of dirs x files with contents that name their own place, so that a file in a wrong place shows.
+std::vector<fs::path> MakeTree(const fs::path& root, const std::string& tag, int dirs, int files) {
+    std::vector<fs::path> made;
+    for (int d = 0; d < dirs; ++d) {
+        for (int f = 0; f < files; ++f) {
+            std::string file = tag;
+            file += std::to_string(f);
+            file += ".txt";
+            std::string dir = "d";
+            dir += std::to_string(d);
+            const fs::path relative = fs::path(dir) / file;
+            WriteBytes(root / relative, Content(tag, relative));
+            made.push_back(relative);
+        }
+    }
+    return made;
+}
+
+int CountFiles(const fs::path& root) {
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        count += entry.is_regular_file() ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(TwoPlugInsEndToEnd, TwoTwinnelsAtOnceAndALinkDroppedDuringTheirWalksEachLandWhereTheyBelong) {
+    const std::vector<fs::path> treeA = MakeTree(folder_ / "treeA", "a", 4, 25);
+    const std::vector<fs::path> treeB = MakeTree(folder_ / "treeB", "b", 4, 25);
+    WriteBytes(remote_ / "links" / "wanted.bin", std::string(40000, 'w'));
+    fs::create_directories(remote_ / "A");
+    fs::create_directories(remote_ / "B");
+
+    HWND flingpad = StartFlingpad();
+    ASSERT_NE(flingpad, nullptr);
+    Run a = StartMirrorUp("twinnelA", folder_ / "treeA", L"A");
+    Run b = StartMirrorUp("twinnelB", folder_ / "treeB", L"B");
+    // While both walk: the drop enters Flingpad's download folder on the host's local side.
+    Drop(flingpad, Link(L"wanted.bin"));
+    const std::vector<std::wstring> logA = Finish(a);
+    const std::vector<std::wstring> logB = Finish(b);
+
+    for (const auto& [tree, sub, tag] : {std::make_tuple(&treeA, "A", "a"), std::make_tuple(&treeB, "B", "b")}) {
+        SCOPED_TRACE(sub);
+        for (const fs::path& relative : *tree) {
+            EXPECT_EQ(ReadBytes(remote_ / sub / relative), Content(tag, relative)) << relative;
+        }
+        EXPECT_EQ(CountFiles(remote_ / sub), static_cast<int>(tree->size())) << "files from elsewhere";
+    }
+    EXPECT_EQ(CountFiles(folder_ / "treeA"), static_cast<int>(treeA.size()));
+    EXPECT_EQ(CountFiles(folder_ / "treeB"), static_cast<int>(treeB.size()));
+    EXPECT_EQ(CountFiles(folder_ / "flingpad" / "downloads"), 0) << "a run wrote into Flingpad's folder";
+    EXPECT_EQ(HostCount(), 1) << "a run's ExitApp ended the host under Flingpad";
+
+    driver::Click(GetDlgItem(flingpad, kFlingpadGoId));
+    const fs::path wanted = folder_ / "flingpad" / "downloads" / "wanted.bin";
+    for (int i = 0; i < 300 && ReadBytes(wanted).size() != 40000; ++i) {
+        Sleep(100);
+    }
+    EXPECT_TRUE(ReadBytes(wanted) == std::string(40000, 'w')) << "the dropped link was not downloaded";
+    EXPECT_EQ(CountFiles(remote_ / "A"), static_cast<int>(treeA.size()));
+    EXPECT_EQ(CountFiles(remote_ / "B"), static_cast<int>(treeB.size()));
 }
 
 }  // namespace
