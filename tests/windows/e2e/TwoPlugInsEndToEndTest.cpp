@@ -382,3 +382,30 @@ TEST_F(TwoPlugInsEndToEnd, TwoTwinnelsAtOnceAndALinkDroppedDuringTheirWalksEachL
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TwoPlugInsEndToEnd, FlingpadStartedDuringATwinnelRunJoinsItsHostAndKeepsItAfterTheRun) {
+    const std::vector<fs::path> tree = MakeTree(folder_ / "tree", "t", 5, 30);
+    WriteBytes(remote_ / "links" / "wanted.bin", std::string(40000, 'w'));
+    fs::create_directories(remote_ / "T");
+
+    Run run = StartMirrorUp("twinnel", folder_ / "tree", L"T");
+    HWND flingpad = StartFlingpad();
+    ASSERT_NE(flingpad, nullptr);
+    Drop(flingpad, Link(L"wanted.bin"));
+    const std::vector<std::wstring> log = Finish(run);
+    EXPECT_EQ(CountFiles(remote_ / "T"), static_cast<int>(tree.size()));
+    EXPECT_EQ(CountFiles(folder_ / "flingpad" / "downloads"), 0);
+    EXPECT_EQ(CountFiles(folder_ / "tree"), static_cast<int>(tree.size())) << "the link landed in the tree";
+    EXPECT_EQ(HostCount(), 1) << "one host for both, still there after the run";
+
+    driver::Click(GetDlgItem(flingpad, kFlingpadGoId));
+    const fs::path wanted = folder_ / "flingpad" / "downloads" / "wanted.bin";
+    for (int i = 0; i < 300 && ReadBytes(wanted).size() != 40000; ++i) {
+        Sleep(100);
+    }
+    EXPECT_TRUE(ReadBytes(wanted) == std::string(40000, 'w')) << "the dropped link was not downloaded";
+}
+
+}  // namespace
