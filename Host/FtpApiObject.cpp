@@ -4,6 +4,7 @@
 #include <oleauto.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "UrlParts.h"
@@ -20,7 +21,8 @@ struct ArgumentError {
 // The arguments of one Invoke, in call order, and the result.
 class Call {
 public:
-    Call(DISPPARAMS* params, HostState& state, ServerControl& server) : state(state), server(server), params_(params) {
+    Call(DISPPARAMS* params, HostState& state, ServerControl& server, IUnknown* self)
+        : state(state), server(server), self(self), params_(params) {
         VariantInit(&result);
     }
     ~Call() { VariantClear(&result); }
@@ -79,6 +81,7 @@ public:
 
     HostState& state;
     ServerControl& server;
+    IUnknown* self;  // the object called
     VARIANT result;
 
 private:
@@ -216,7 +219,7 @@ void DoShowWindow(Call& c) {
     c.ResultInt32(0);
 }
 void DoExitApp(Call& c) {
-    c.server.RequestExit();
+    c.server.RequestExit(c.self);
     c.ResultInt32(0);
 }
 void DoConnectEx(Call& c) {
@@ -376,9 +379,9 @@ private:
 
 class FtpApiObject final : public RefCounted<IDispatch> {
 public:
-    FtpApiObject(HostState& state, CallTrace& trace, ServerControl& server) noexcept
-        : RefCounted(IID_IDispatch), state_(state), trace_(trace), server_(server) {
-        server_.AddServerRef();
+    FtpApiObject(std::shared_ptr<HostState> state, CallTrace& trace, ServerControl& server) noexcept
+        : RefCounted(IID_IDispatch), state_(std::move(state)), trace_(trace), server_(server) {
+        server_.ObjectCreated(this);
     }
 
     IFACEMETHODIMP GetTypeInfoCount(UINT* count) noexcept override {
@@ -439,7 +442,7 @@ public:
         }
         const Method& method = kMethods[id - 1];
         try {
-            Call call(params, state_, server_);
+            Call call(params, *state_, server_, this);
             std::wstring line;
             if (trace_.enabled()) {
                 line = method.name;
@@ -487,17 +490,21 @@ public:
     }
 
 private:
-    ~FtpApiObject() override { server_.ReleaseServerRef(); }
+    ~FtpApiObject() override {
+        // What it queued stays for anyone's TransferQueue; the state lives on with those items.
+        state_->Detach();
+        server_.ObjectReleased(this);
+    }
 
-    HostState& state_;
+    std::shared_ptr<HostState> state_;
     CallTrace& trace_;
     ServerControl& server_;
 };
 
 class FtpApiFactory final : public RefCounted<IClassFactory> {
 public:
-    FtpApiFactory(HostState& state, CallTrace& trace, ServerControl& server) noexcept
-        : RefCounted(IID_IClassFactory), state_(state), trace_(trace), server_(server) {}
+    FtpApiFactory(SharedState& shared, CallTrace& trace, ServerControl& server) noexcept
+        : RefCounted(IID_IClassFactory), shared_(shared), trace_(trace), server_(server) {}
 
     IFACEMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept override {
         if (!ppv) {
@@ -507,7 +514,15 @@ public:
         if (outer) {
             return CLASS_E_NOAGGREGATION;
         }
-        FtpApiObject* object = new (std::nothrow) FtpApiObject(state_, trace_, server_);
+        std::shared_ptr<HostState> state;
+        try {
+            state = std::make_shared<HostState>(shared_);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        } catch (...) {
+            return E_UNEXPECTED;
+        }
+        FtpApiObject* object = new (std::nothrow) FtpApiObject(std::move(state), trace_, server_);
         if (!object) {
             return E_OUTOFMEMORY;
         }
@@ -525,21 +540,21 @@ public:
     }
 
 private:
-    HostState& state_;
+    SharedState& shared_;
     CallTrace& trace_;
     ServerControl& server_;
 };
 
 }  // namespace
 
-HRESULT CreateFtpApiClassFactory(HostState& state,
+HRESULT CreateFtpApiClassFactory(SharedState& shared,
                                  CallTrace& trace,
                                  ServerControl& server,
                                  IClassFactory** factory) noexcept {
     if (!factory) {
         return E_POINTER;
     }
-    *factory = new (std::nothrow) FtpApiFactory(state, trace, server);
+    *factory = new (std::nothrow) FtpApiFactory(shared, trace, server);
     return *factory ? S_OK : E_OUTOFMEMORY;
 }
 

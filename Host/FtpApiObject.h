@@ -1,6 +1,6 @@
 // The "FTP.API" automation object: IDispatch written by hand over a name table, no type library, with
 // the lenient argument handling late-bound callers expect (by value or by reference, any type that
-// converts). Every instance works on the process's one HostState.
+// converts). Every instance has a HostState of its own; the queue and the window are the process's.
 #pragma once
 
 #include <windows.h>
@@ -21,15 +21,20 @@ class ServerControl {
 public:
     virtual ~ServerControl() = default;
     virtual void ShowHostWindow(bool show) noexcept = 0;
-    // Ends the process once the current call has returned to its caller.
-    virtual void RequestExit() noexcept = 0;
-    // Live objects and LockServer(TRUE) calls keep the process running.
+    // ExitApp from the object caller: ends the process once the call has returned and no other object is
+    // held; while another client holds one, at its last release.
+    virtual void RequestExit(IUnknown* caller) noexcept = 0;
+    // Every live object is known, so that ExitApp can tell its caller from other clients and an ending
+    // host can cut its clients off (they get an error rather than a hang).
+    virtual void ObjectCreated(IUnknown* object) noexcept = 0;
+    virtual void ObjectReleased(IUnknown* object) noexcept = 0;
+    // LockServer(TRUE) calls keep the process running too.
     virtual void AddServerRef() noexcept = 0;
     virtual void ReleaseServerRef() noexcept = 0;
 };
 
 // The class factory to hand to CoRegisterClassObject (one reference owned by the caller).
-[[nodiscard]] HRESULT CreateFtpApiClassFactory(HostState& state,
+[[nodiscard]] HRESULT CreateFtpApiClassFactory(SharedState& shared,
                                                CallTrace& trace,
                                                ServerControl& server,
                                                IClassFactory** factory) noexcept;

@@ -163,7 +163,8 @@ std::wstring DescribeDestination(const QueueItem& item) {
                                                : JoinLocal(item.localDir, item.name);
 }
 
-HostState::HostState(HostView& view) : view_(view) {
+HostState::HostState(SharedState& shared)
+    : view_(shared.view), queue_(shared.queue), listeners_(shared.listeners), nextListener_(shared.nextListener) {
     wchar_t buffer[MAX_PATH * 4];
     const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(std::size(buffer)), buffer);
     localDir_ = n && n < std::size(buffer) ? std::wstring(buffer, n) : L"C:\\";
@@ -325,9 +326,26 @@ const DirEntry& HostState::GetDirItem(std::int32_t side, std::int32_t index) {
     return listing[static_cast<size_t>(index)];
 }
 
-void HostState::ClearQueue() {
-    queue_.clear();
+bool HostState::Covers(const QueueItem& item) const noexcept {
+    return !item.owner || item.owner.get() == this || !item.owner->attached_;
+}
+
+void HostState::RemoveCovered() {
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [this](const QueueItem& item) { return Covers(item); }),
+                 queue_.end());
     view_.QueueCleared();
+    for (const QueueItem& item : queue_) {
+        view_.QueueAdded(item);
+    }
+}
+
+std::int32_t HostState::GetQueueItemCount() const {
+    return static_cast<std::int32_t>(
+        std::count_if(queue_.begin(), queue_.end(), [this](const QueueItem& item) { return Covers(item); }));
+}
+
+void HostState::ClearQueue() {
+    RemoveCovered();
 }
 
 void HostState::AddToQueue(std::int32_t side, const std::wstring& name) {
@@ -361,24 +379,30 @@ void HostState::AddToQueue(std::int32_t side, const std::wstring& name) {
         item.remoteDir = remoteDir_;
     }
     item.state = L"queued";
+    item.owner = shared_from_this();
     queue_.push_back(std::move(item));
     view_.QueueAdded(queue_.back());
 }
 
 void HostState::TransferQueue() {
-    view_.Log(L"Transferring " + std::to_wstring(queue_.size()) + L" queued file(s)");
+    view_.Log(L"Transferring " + std::to_wstring(GetQueueItemCount()) + L" queued file(s)");
     for (std::size_t index = 0; index < queue_.size(); ++index) {
         QueueItem& item = queue_[index];
+        if (!Covers(item)) {
+            continue;
+        }
+        // On the connection of the client that queued it, wherever this one stands now.
+        HostState& owner = item.owner ? *item.owner : *this;
         try {
             switch (item.direction) {
                 case Direction::Upload:
-                    Upload(item);
+                    owner.Upload(item);
                     break;
                 case Direction::Download:
-                    Download(item);
+                    owner.Download(item);
                     break;
                 case Direction::UrlDownload:
-                    DownloadUrl(item);
+                    owner.DownloadUrl(item);
                     break;
             }
             item.state = L"done";
@@ -394,8 +418,7 @@ void HostState::TransferQueue() {
                   DescribeDestination(item) + L": " + ShowLink(item.state));
         view_.QueueItemChanged(index, item);
     }
-    queue_.clear();
-    view_.QueueCleared();
+    RemoveCovered();
 }
 
 void HostState::Upload(const QueueItem& item) {

@@ -1,6 +1,7 @@
-// The one state of the host process that every client shares: the local and the FTP side with their
-// current directories and listing caches, the transfer queue and the listener ids. Methods throw
-// HostFailure with the text a user sees; the automation layer turns that into DISP_E_EXCEPTION.
+// What one automation object works on: its local and FTP side with their current directories, connection
+// and listing caches, and its share of the transfer queue that all clients of the process have in common.
+// Two programs attached at once must not move each other's directories, queue or connection. Methods
+// throw HostFailure with the text a user sees; the automation layer turns that into DISP_E_EXCEPTION.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,8 @@ enum class Direction { Upload, Download, UrlDownload };
 // "upload", "download" or "link download": how the window and the log name a queue item's direction.
 const wchar_t* DirectionText(Direction d);
 
+class HostState;
+
 struct QueueItem {
     Direction direction = Direction::Upload;
     std::wstring name;       // file name (for a URL download: the safe last segment of the link)
@@ -31,6 +34,8 @@ struct QueueItem {
     std::wstring remoteDir;  // captured when queued; unused for URL downloads
     std::wstring url;        // URL downloads only; holds the password, so never shown as it is
     std::wstring state;      // "queued", "done" or "failed: ..."
+    // The client that queued it: its connection carries the transfer, whoever runs the queue.
+    std::shared_ptr<HostState> owner;
 };
 
 // What the host's window shows. Texts handed here never hold a password.
@@ -49,10 +54,28 @@ public:
 std::wstring DescribeSource(const QueueItem& item);
 std::wstring DescribeDestination(const QueueItem& item);
 
-class HostState {
+// What every client of the process has in common: the window, the one queue it shows and the listener ids.
+struct SharedState {
+    explicit SharedState(HostView& view) : view(view) {}
+    HostView& view;
+    std::vector<QueueItem> queue;
+    std::set<std::int32_t> listeners;
+    std::int32_t nextListener = 1;
+};
+
+// One per automation object, kept alive by the items it queued. An object's queue is the items it queued
+// itself plus those left by objects already released (a program that queued links, closed and came back
+// finds them); GetQueueItemCount counts, ClearQueue removes and TransferQueue runs exactly these, never
+// what another attached client queued.
+class HostState : public std::enable_shared_from_this<HostState> {
 public:
-    explicit HostState(HostView& view);
+    explicit HostState(SharedState& shared);
     ~HostState();
+    HostState(const HostState&) = delete;
+    HostState& operator=(const HostState&) = delete;
+
+    // The automation object went away: its queued items are anyone's now.
+    void Detach() noexcept { attached_ = false; }
 
     std::int32_t RegisterEventListener();
     void UnregisterEventListener(std::int32_t id);
@@ -70,10 +93,14 @@ public:
 
     void ClearQueue();
     void AddToQueue(std::int32_t side, const std::wstring& name);
-    std::int32_t GetQueueItemCount() const { return static_cast<std::int32_t>(queue_.size()); }
+    std::int32_t GetQueueItemCount() const;
     void TransferQueue();
 
 private:
+    // Whether the item belongs to this object's queue (see above).
+    bool Covers(const QueueItem& item) const noexcept;
+    // Removes this object's items from the queue and shows what is left.
+    void RemoveCovered();
     void CheckSide(std::int32_t side) const;
     FtpSession& Session();
     // Runs one remote operation; when it failed because the server had dropped the connection (idle
@@ -110,9 +137,10 @@ private:
     // same index however often it comes back, and does not make the host list again each time.
     std::map<std::wstring, Listing> localCache_;
     std::map<std::wstring, Listing> remoteCache_;
-    std::vector<QueueItem> queue_;
-    std::set<std::int32_t> listeners_;
-    std::int32_t nextListener_ = 1;
+    std::vector<QueueItem>& queue_;
+    std::set<std::int32_t>& listeners_;
+    std::int32_t& nextListener_;
+    bool attached_ = true;
 };
 
 }  // namespace host

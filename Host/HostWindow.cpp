@@ -8,12 +8,7 @@
 namespace host {
 namespace {
 
-constexpr UINT kCheckQuitMessage = WM_APP + 1;
-constexpr UINT kExitMessage = WM_APP + 2;
-constexpr UINT_PTR kFirstClientTimer = 1;
 constexpr UINT_PTR kThawTimer = 2;
-// COM starts the server for a client that is about to connect; one that never does must not leave it running.
-constexpr UINT kFirstClientWaitMs = 60000;
 constexpr LRESULT kMaxLogLines = 5000;
 // Under Wine every change to a list box that draws itself redraws its scroll bars there and then, which
 // made each queued file or log line cost milliseconds. The lists take their lines undrawn and are drawn
@@ -41,7 +36,7 @@ HostWindow::~HostWindow() {
     }
 }
 
-bool HostWindow::Create(HINSTANCE instance, bool startedByCom) noexcept {
+bool HostWindow::Create(HINSTANCE instance) noexcept {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WindowProc;
@@ -57,10 +52,14 @@ bool HostWindow::Create(HINSTANCE instance, bool startedByCom) noexcept {
                          nullptr, nullptr, instance, this)) {
         return false;
     }
-    if (startedByCom) {
-        SetTimer(hwnd_, kFirstClientTimer, kFirstClientWaitMs, nullptr);
-    }
     return true;
+}
+
+void HostWindow::LeaveToProcessEnd() noexcept {
+    if (hwnd_) {
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        hwnd_ = nullptr;
+    }
 }
 
 LRESULT CALLBACK HostWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
@@ -118,26 +117,16 @@ LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Layout();
             return 0;
         case WM_CLOSE:
-            // Closing only hides: clients still attached keep their host.
-            ShowWindow(hwnd_, SW_HIDE);
-            QuitIfUnused();
-            return 0;
-        case WM_TIMER:
-            if (wParam == kFirstClientTimer) {
-                KillTimer(hwnd_, kFirstClientTimer);
-                QuitIfUnused();
-            } else if (wParam == kThawTimer) {
-                Thaw();
+            if (onClose_) {
+                onClose_();
+            } else {
+                ShowWindow(hwnd_, SW_HIDE);
             }
             return 0;
-        case kCheckQuitMessage:
-            QuitIfUnused();
-            return 0;
-        case kExitMessage:
-            DestroyWindow(hwnd_);
-            return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
+        case WM_TIMER:
+            if (wParam == kThawTimer) {
+                Thaw();
+            }
             return 0;
         case WM_NCDESTROY: {
             HWND hwnd = hwnd_;
@@ -283,30 +272,6 @@ void HostWindow::ShowHostWindow(bool show) noexcept {
         UpdateWindow(hwnd_);
     } else {
         ShowWindow(hwnd_, SW_HIDE);
-    }
-}
-
-void HostWindow::RequestExit() noexcept {
-    // Posted, so that the call asking for it returns to its caller first.
-    if (hwnd_) {
-        PostMessageW(hwnd_, kExitMessage, 0, 0);
-    }
-}
-
-void HostWindow::AddServerRef() noexcept {
-    InterlockedIncrement(&serverRefs_);
-}
-
-void HostWindow::ReleaseServerRef() noexcept {
-    if (InterlockedDecrement(&serverRefs_) == 0 && hwnd_) {
-        // Decided later in the message loop: a client may connect again in between.
-        PostMessageW(hwnd_, kCheckQuitMessage, 0, 0);
-    }
-}
-
-void HostWindow::QuitIfUnused() {
-    if (hwnd_ && serverRefs_ == 0 && !IsWindowVisible(hwnd_)) {
-        DestroyWindow(hwnd_);
     }
 }
 

@@ -1,26 +1,33 @@
-// The host's one window: the transfer queue and a log of what the host did. It also decides when the
-// process ends: while it is shown the host outlives its clients; hidden, the last release ends it.
+// The host's one window: the transfer queue and a log of what the host did. When the process ends is
+// ServerLifetime's to decide; closing the window asks it to.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "FtpApiObject.h"
 #include "HostState.h"
 
 namespace host {
 
-class HostWindow final : public HostView, public ServerControl {
+class HostWindow final : public HostView {
 public:
     HostWindow() = default;
     ~HostWindow() override;
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
 
-    // Creates the (hidden) window. startedByCom: quit if no client turns up after all.
-    [[nodiscard]] bool Create(HINSTANCE instance, bool startedByCom) noexcept;
+    // Creates the (hidden) window.
+    [[nodiscard]] bool Create(HINSTANCE instance) noexcept;
+    // What the close box does; without a handler it only hides the window.
+    void OnClose(std::function<void()> handler) { onClose_ = std::move(handler); }
+    // The process is ending: the window is left for Windows to remove with the process. Destroying a shown
+    // window makes Wine's X11 driver wait up to 2 s for a window manager that a bare display lacks.
+    void LeaveToProcessEnd() noexcept;
+    bool IsShown() const noexcept { return hwnd_ && IsWindowVisible(hwnd_); }
+    void ShowHostWindow(bool show) noexcept;
 
     // HostView
     void Log(const std::wstring& line) override;
@@ -28,19 +35,12 @@ public:
     void QueueAdded(const QueueItem& item) override;
     void QueueItemChanged(std::size_t index, const QueueItem& item) override;
 
-    // ServerControl
-    void ShowHostWindow(bool show) noexcept override;
-    void RequestExit() noexcept override;
-    void AddServerRef() noexcept override;
-    void ReleaseServerRef() noexcept override;
-
     static constexpr const wchar_t* kClassName = L"FtpApiHostWindow";
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Layout();
-    void QuitIfUnused();
     // Lets a list box scroll sideways far enough for its widest line.
     void WidenFor(HWND list, const std::wstring& text);
     void Freeze();
@@ -54,7 +54,7 @@ private:
     ULONGLONG lastPaint_ = 0;
     bool frozen_ = false;
     bool logToEnd_ = false;
-    LONG serverRefs_ = 0;
+    std::function<void()> onClose_;
 };
 
 }  // namespace host

@@ -13,6 +13,7 @@
 #include "HostState.h"
 #include "HostWindow.h"
 #include "Registration.h"
+#include "ServerLifetime.h"
 #include "Text.h"
 
 namespace {
@@ -57,11 +58,18 @@ int Report(const std::wstring& error, bool silent) {
 int Serve(HINSTANCE instance, bool startedByCom) {
     host::WinsockScope winsock;
     host::HostWindow window;
-    if (!window.Create(instance, startedByCom)) {
+    if (!window.Create(instance)) {
         return 1;
     }
-    host::HostState state(window);
+    // Whatever way the process leaves, its window goes with it rather than through DestroyWindow.
+    struct WindowScope {
+        host::HostWindow& window;
+        ~WindowScope() { window.LeaveToProcessEnd(); }
+    } windowScope{window};
+    host::SharedState shared(window);
     host::CallTrace trace;
+    host::ServerLifetime lifetime(window);
+    window.OnClose([&lifetime] { lifetime.WindowClosed(); });
     // Declared last so that COM is uninitialised (and every remaining object released) before the
     // state and window that those objects refer to go away.
     struct ComScope {
@@ -76,12 +84,10 @@ int Serve(HINSTANCE instance, bool startedByCom) {
         return 1;
     }
     IClassFactory* factory = nullptr;
-    if (FAILED(host::CreateFtpApiClassFactory(state, trace, window, &factory))) {
+    if (FAILED(host::CreateFtpApiClassFactory(shared, trace, lifetime, &factory))) {
         return 1;
     }
-    DWORD cookie = 0;
-    const HRESULT hr =
-        CoRegisterClassObject(host::kClsidFtpApi, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+    const HRESULT hr = lifetime.Start(instance, factory, startedByCom);
     factory->Release();
     if (FAILED(hr)) {
         return 1;
@@ -95,7 +101,7 @@ int Serve(HINSTANCE instance, bool startedByCom) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    CoRevokeClassObject(cookie);
+    lifetime.Revoke();
     return 0;
 }
 

@@ -627,7 +627,7 @@ TEST_F(HostServerTest, HostWithoutWindowEndsWhenItsLastClientReleases) {
     std::int32_t side = kLocal;
     std::wstring dir = localDir_.wstring();
     second->ChDir(0, dir);
-    EXPECT_EQ(api_->GetCurrentDir(side), second->GetCurrentDir(side)) << "one state for every client";
+    EXPECT_NE(api_->GetCurrentDir(side), second->GetCurrentDir(side)) << "each client has its own directories";
     api_.reset();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(HostProcesses().size(), 1u) << "a client still holds the host";
