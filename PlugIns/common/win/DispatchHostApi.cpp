@@ -341,6 +341,12 @@ std::unique_ptr<HostApi> CreateDispatchHostApi(const wchar_t* progId) {
     }
     ComPtr<IDispatch> dispatch;
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch, dispatch.put_void());
+    // A host that was killed leaves its class registered with COM until one client has been sent to the
+    // dead process; the host registers for one client at a time, so a second try starts a fresh host.
+    if (hr == REGDB_E_CLASSNOTREG || hr == RPC_E_SERVER_DIED || hr == RPC_E_SERVER_DIED_DNE ||
+        hr == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE) || hr == CO_E_SERVER_EXEC_FAILURE) {
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch, dispatch.put_void());
+    }
     if (FAILED(hr)) {
         ThrowHr(hr);
     }

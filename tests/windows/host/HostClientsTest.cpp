@@ -353,14 +353,9 @@ TEST_F(HostClientsTest, AKilledHostIsReplacedByTheNextClient) {
     Kill(host);
     EXPECT_THROW(a_->GetQueueItemCount(), HostError);
     a_.reset();
-    // Wine hands the dead host's registration to one more client, which fails ("Class not registered");
-    // from then on every client gets a fresh host, as the second and third attach here show.
-    try {
-        common::win::CreateDispatchHostApi()->ExitApp();
-    } catch (const HostError&) {
-    }
-    ASSERT_TRUE(WaitForNoHost());
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // Wine hands the dead host's registration to one more CoCreateInstance, which fails ("Class not
+    // registered"); the plug-ins' attach tries once more, so even the first attach after the kill works.
+    for (int attempt = 0; attempt < 3; ++attempt) {
         SCOPED_TRACE(attempt);
         std::unique_ptr<HostApi> next;
         try {
