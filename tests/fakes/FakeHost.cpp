@@ -297,6 +297,9 @@ private:
     void Enter(const std::string& method, std::vector<std::wstring> args) {
         host_.calls.push_back(FakeCall{method, std::move(args)});
         const int n = ++host_.callCounts[method];
+        if (host_.onCall) {
+            host_.onCall(method);
+        }
         if (!host_.alive) {
             throw HostError(L"The RPC server is unavailable.");
         }
@@ -318,7 +321,9 @@ private:
         } else {
             target = FakeTree::Join(tree.cwd, path);
         }
-        if (tree.HasDir(target) && !tree.unenterable.count(target)) {
+        if (const auto resolved = tree.resolvesTo.find(target); resolved != tree.resolvesTo.end()) {
+            tree.cwd = resolved->second;
+        } else if (tree.HasDir(target) && !tree.unenterable.count(target)) {
             tree.cwd = target;
         }
     }

@@ -3,6 +3,8 @@
 // host calls. The reference below is that straightforward algorithm, written out directly.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "MirrorRules.h"
 #include "TwinnelFixture.h"
 
@@ -39,6 +41,7 @@ public:
             }
         }
         std::vector<FileClass> entries;
+        std::map<std::wstring, std::wstring> windowsNames;
         const auto count = host_.GetDirItemCount(src);
         for (std::int32_t i = 0; i < count; ++i) {
             FileClass f;
@@ -52,9 +55,16 @@ public:
             if (!date.empty()) {
                 f.FileDate = Date(date);
             }
-            if (f.Filename != L"..") {
-                entries.push_back(f);
+            if (f.Filename == L"..") {
+                continue;
             }
+            // Names that would land on one local file: the first listed is mirrored, the others skipped.
+            if (src == common::SideRemote && !windowsNames.emplace(WindowsNameKey(f.Filename), f.Filename).second) {
+                log.push_back(L"Skipping entry '" + f.Filename + L"': its name differs only in letter case from '" +
+                              windowsNames[WindowsNameKey(f.Filename)] + L"'");
+                continue;
+            }
+            entries.push_back(f);
         }
         for (const auto& f : entries) {
             if (f.ItemType == 0) {
