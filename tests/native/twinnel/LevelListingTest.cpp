@@ -232,5 +232,29 @@ TEST(LevelListingTest, MakesANoOpLevelLinearInItsFiles) {
     EXPECT_EQ(twinnel.host.CountOf("GetDateComponents"), 1);  // one distinct date text
 }
 
+// A file missing on the destination is queued whatever its size and date: three calls (type, name,
+// AddToQueue) instead of five, and no date is parsed.
+TEST(LevelListingTest, AsksOnlyTypeAndNameOfAFileMissingOnTheDestination) {
+    constexpr int kFiles = 40;
+    Twinnel t;
+    for (int i = 0; i < kFiles; ++i) {
+        t.host.local.AddFile(L"/src/f" + std::to_wstring(i), i, L"2024-01-01 00:00:" + std::to_wstring(i % 60));
+    }
+    t.Attach();
+
+    t.form.CopyAllFilesInDir(common::SideLocal, L"", true);
+
+    EXPECT_EQ(t.host.queue.size(), static_cast<std::size_t>(kFiles));
+    // Source level: count, type and name of "..", type and name of each file. Destination: count and the type
+    // of its "..".
+    const int level = (1 + 2) + (1 + 1);
+    EXPECT_EQ(static_cast<int>(t.host.calls.size()), level + kFiles * 3);
+    EXPECT_EQ(t.host.CountOf("GetDateComponents"), 0);
+    std::printf(
+        "%d files missing on the destination: %zu host calls, %.2f per file (5 each, plus a date parse, "
+        "when size and date were read for every file)\n",
+        kFiles, t.host.calls.size(), static_cast<double>(t.host.calls.size() - level) / kFiles);
+}
+
 }  // namespace
 }  // namespace twinnel::testing

@@ -285,6 +285,18 @@ TEST(MirrorRunTest, TrapsAHostThatGoesAwayAndDateErrors) {
     t.form.cmdTwinnel_Click();
     EXPECT_EQ(t.view.messages, Lines{L"Mirroring failed: The RPC server is unavailable."});
     EXPECT_EQ(t.view.log.back(), L"Quorvel resources freed");
+    EXPECT_EQ(t.form.FtpApi, nullptr);
+    EXPECT_EQ(t.view.buttonStates.back(), true);
+
+    // Once a host is there again, the next run attaches to it and goes through.
+    t.view.onLog = nullptr;
+    t.view.messages.clear();
+    t.host.alive = true;
+    t.form.cmdTwinnel_Click();
+    EXPECT_TRUE(t.view.messages.empty());
+    EXPECT_EQ(t.host.created, 2);
+    ASSERT_EQ(t.host.transferred.size(), 1u);
+    EXPECT_EQ(t.host.transferred[0].at(0).name, L"a");
 
     Twinnel dates;
     dates.host.local.AddFile(L"/src/a", 1, L"40000-01-01 00:00:00");
@@ -346,6 +358,24 @@ TEST(MirrorRunTest, LetsTheWindowHandleInputBeforeEveryHostCallOfARun) {
         const int expected = static_cast<int>(i < 2 ? 0 : i < last ? i - 1 : last - 2);
         EXPECT_EQ(checksAtCall[i], expected) << t.host.calls[i].method;
     }
+}
+
+// The host runs its whole queue and then raises one error for the transfers that failed: the run is a
+// failure, shown and logged as such, never "...done".
+TEST(MirrorRunTest, ReportsTransfersTheHostCouldNotMakeAsAFailedRun) {
+    Twinnel t;
+    t.host.local.AddFile(L"/src/a", 1, kDate);
+    t.host.local.AddFile(L"/src/b", 1, kDate);
+    const std::wstring description = L"1 of 2 transfers failed; first: /src/b: Disk full";
+    t.host.FailCall("TransferQueue", description);
+
+    t.form.cmdTwinnel_Click();
+
+    EXPECT_EQ(t.view.messages, Lines{L"Mirroring failed: " + description});
+    EXPECT_EQ(t.view.log, (Lines{L"Transferring file a", L"Transferring file b", L"Actual file transfer...",
+                                 L"Mirroring failed: " + description, L"Quorvel resources freed"}));
+    EXPECT_TRUE(t.host.exited);
+    EXPECT_EQ(t.view.beeps, 0);
 }
 
 TEST(MirrorRunTest, ExitWithNothingAttachedOnlyLogsAndCloses) {
