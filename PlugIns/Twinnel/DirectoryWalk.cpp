@@ -17,7 +17,7 @@ bool frmMain::CopyAllFilesInDir(std::int32_t Src, const std::wstring& ChDirTo, b
 void frmMain::ReturnTo(std::int32_t side, const std::wstring& directory) {
     std::wstring path = directory;
     Host().ChDirRef(side, path);
-    if (Host().GetCurrentDir(side) != directory) {
+    if (!SameDirectory(side, Host().GetCurrentDir(side), directory)) {
         throw common::HostError(L"Cannot return to the directory '" + directory + L"'");
     }
 }
@@ -86,6 +86,8 @@ frmMain::LevelOutcome frmMain::WalkLevel(std::int32_t Src, const std::wstring& C
             LogMsg(L"Dest: New directory created OK");
         }
         outcome.entered = true;
+        outcome.sourceParent = previousSource;
+        outcome.destParent = previous;
     }
 
     // Listing pass: the whole level is read before anything in it is processed.
@@ -160,6 +162,13 @@ frmMain::LevelOutcome frmMain::WalkLevel(std::int32_t Src, const std::wstring& C
                 Host().ChDirUp(src);
                 Host().ChDirUp(dest);
                 LogMsg(L"CD ..");
+                // A ".." that led elsewhere would have the rest of this level decided in the wrong place.
+                for (const auto& [side, parent] : {std::pair{src, inner.sourceParent}, {dest, inner.destParent}}) {
+                    std::int32_t sideRef = side;
+                    if (!SameDirectory(side, Host().GetCurrentDir(sideRef), parent)) {
+                        ReturnTo(side, parent);
+                    }
+                }
             }
         }
     }

@@ -20,7 +20,8 @@ std::wstring DescribeCurrentException() {
     try {
         throw;
     } catch (const common::HostError& e) {
-        return e.Description();
+        // A failure must never read as nothing at all after "Mirroring failed: ".
+        return e.Description().empty() ? L"Unknown error" : e.Description();
     } catch (const std::bad_alloc&) {
         return L"Out of memory";
     } catch (const std::exception& e) {

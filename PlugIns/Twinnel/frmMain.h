@@ -83,6 +83,8 @@ private:
     struct LevelOutcome {
         bool entered = false;        // both sides stand inside the level: the caller steps them up
         bool madeDirectory = false;  // the caller's destination directory got a new entry
+        std::wstring sourceParent;   // where the two sides stood before entering, when entered
+        std::wstring destParent;
     };
 
     void MirrorRun();

@@ -312,6 +312,10 @@ private:
     void Change(std::int32_t side, const std::wstring& path) {
         auto& tree = host_.Side(side);
         std::wstring target;
+        if (path == L".." && tree.upLeadsTo.count(tree.cwd)) {
+            tree.cwd = tree.upLeadsTo.at(tree.cwd);
+            return;
+        }
         if (path == L"..") {
             target = FakeTree::Parent(tree.cwd);
         } else if (!path.empty() && path[0] == L'/') {

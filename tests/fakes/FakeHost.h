@@ -55,6 +55,8 @@ public:
     // ChDir to the key leaves the side at the value, whatever that is: a host that resolves a name to the
     // directory itself ("/a/"), its parent or somewhere else.
     std::map<std::wstring, std::wstring> resolvesTo;
+    // ChDir("..") from the key leaves the side at the value: a host whose ".." leads elsewhere.
+    std::map<std::wstring, std::wstring> upLeadsTo;
     std::map<std::wstring, std::vector<FakeEntry>> dirs;
 };
 

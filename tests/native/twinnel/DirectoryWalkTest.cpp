@@ -266,6 +266,25 @@ TEST(CopyAllFilesInDirTest, SkipsRemoteNamesThatCollideOnAWindowsDisk) {
     }
 }
 
+// A ".." that leads anywhere but back (a hostile server's answer) must not have the rest of the level sent
+// or fetched there: each side is put back where it stood.
+TEST(CopyAllFilesInDirTest, PutsASideBackWhenItsStepUpLeadsElsewhere) {
+    for (const bool onSource : {false, true}) {
+        SCOPED_TRACE(onSource ? "source" : "destination");
+        Twinnel t;
+        AddASB(t.host.local, L"/src");
+        t.host.remote.AddDir(L"/dst/s/t");
+        (onSource ? t.host.local : t.host.remote).upLeadsTo[onSource ? L"/src/s" : L"/dst/s"] = L"/";
+        t.Attach();
+
+        t.form.CopyAllFilesInDir(common::SideLocal, L"", true);
+
+        EXPECT_EQ(t.Queue(), (Lines{L"/src|/dst|a", L"/src/s|/dst/s|c", L"/src/s/t|/dst/s/t|d", L"/src|/dst|b"}));
+        EXPECT_EQ(t.host.local.cwd, L"/src");
+        EXPECT_EQ(t.host.remote.cwd, L"/dst");
+    }
+}
+
 TEST(CopyAllFilesInDirTest, PassesOverParentEntriesAndOtherKinds) {
     Twinnel t;
     t.host.local.AddEntry(L"/src", FakeEntry{L"link", 2, 5, kDate});

@@ -378,6 +378,14 @@ TEST(MirrorRunTest, ReportsTransfersTheHostCouldNotMakeAsAFailedRun) {
     EXPECT_EQ(t.view.beeps, 0);
 }
 
+TEST(MirrorRunTest, NamesAFailureTheHostGaveNoDescriptionFor) {
+    Twinnel t;
+    t.host.local.AddFile(L"/src/a", 1, kDate);
+    t.host.FailCall("TransferQueue", L"");
+    t.form.cmdTwinnel_Click();
+    EXPECT_EQ(t.view.messages, Lines{L"Mirroring failed: Unknown error"});
+}
+
 TEST(MirrorRunTest, ExitWithNothingAttachedOnlyLogsAndCloses) {
     Twinnel t;
     t.form.Settings.SetINIFileName(L"C:\\Twinnel\\Mirror.Ini");
