@@ -2,6 +2,8 @@
 // what arrived where, byte for byte, what a second run does, and what the host was sent.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -168,25 +170,32 @@ protected:
         return ended;
     }
 
+    // Waits for the run to end, answering its message boxes, and reads the log.
+    static RunResult WaitForRunEnd(const Started& started) {
+        RunResult run;
+        HWND list = driver::Control(started.window, ids::kLstMsg);
+        const DWORD start = GetTickCount();
+        bool done = false;
+        size_t seen = 0;
+        while (!done && GetTickCount() - start < 300000) {
+            if (HWND box = driver::FindMessageBox(started.process.dwProcessId, L"Twinnel")) {
+                run.messages.push_back(driver::MessageBoxText(box));
+                driver::PressOk(box);
+                Sleep(300);
+            }
+            done = driver::WaitForListLine(list, L"Quorvel resources freed", 200, &seen);
+        }
+        EXPECT_TRUE(done) << "the run did not end";
+        run.log = driver::ListLines(list);
+        return run;
+    }
+
     // Starts a run, waits for it to end, reads the log and closes the window.
     RunResult Mirror(bool localToRemote, const std::wstring& screenshot = L"") {
         RunResult run;
         Started started = Start(localToRemote);
         if (HWND window = started.window) {
-            HWND list = driver::Control(window, ids::kLstMsg);
-            const DWORD start = GetTickCount();
-            bool done = false;
-            size_t seen = 0;
-            while (!done && GetTickCount() - start < 300000) {
-                if (HWND box = driver::FindMessageBox(started.process.dwProcessId, L"Twinnel")) {
-                    run.messages.push_back(driver::MessageBoxText(box));
-                    driver::PressOk(box);
-                    Sleep(300);
-                }
-                done = driver::WaitForListLine(list, L"Quorvel resources freed", 200, &seen);
-            }
-            EXPECT_TRUE(done) << "the run did not end";
-            run.log = driver::ListLines(list);
+            run = WaitForRunEnd(started);
             if (!screenshot.empty()) {
                 EXPECT_TRUE(driver::SaveScreenshot(window, (WinePath(E2E_ARTIFACTS) / screenshot).wstring()));
             }
@@ -397,6 +406,50 @@ TEST_F(MirrorEndToEnd, ClosingDuringARunEndsItPromptly) {
         EXPECT_TRUE(FilesBelow(remote_).empty()) << "files were sent after the close";
         EXPECT_FALSE(fs::exists(remote_ / "d119"));  // the walk did not go on
     }
+}
+
+// The host process dies during a run: Twinnel says the run failed, with the platform's reason, lets the dead
+// object go and stays usable. Kept last in this program: Wine keeps the killed host's class registration
+// until every process of the prefix has ended, and until then a new attach fails ("Class not registered").
+TEST_F(MirrorEndToEnd, AHostKilledDuringARunIsAFailedRunAndTwinnelStaysUsable) {
+    for (int d = 0; d < 20; ++d) {
+        for (int f = 0; f < 20; ++f) {
+            WriteBytes(local_ / ("d" + std::to_string(100 + d)) / ("f" + std::to_string(f) + ".txt"), "x");
+        }
+    }
+    Started started = Start(true);
+    ASSERT_NE(started.window, nullptr);
+    HWND list = driver::Control(started.window, ids::kLstMsg);
+    ASSERT_TRUE(driver::WaitForListLine(list, L"Source: CD to d101", 60000));
+    // The host this test's run started: the only one in the test's own Wine prefix.
+    int killed = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"FtpApiHost.exe") == 0) {
+            if (HANDLE host = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+                killed += TerminateProcess(host, 9) ? 1 : 0;
+                WaitForSingleObject(host, 10000);
+                CloseHandle(host);
+            }
+        }
+    }
+    CloseHandle(snapshot);
+    ASSERT_EQ(killed, 1);
+
+    const RunResult run = WaitForRunEnd(started);
+    ASSERT_EQ(run.messages.size(), 1u);
+    const std::wstring prefix = L"Mirroring failed: ";
+    EXPECT_EQ(run.messages[0].rfind(prefix, 0), 0u) << common::ToUtf8(run.messages[0]);
+    EXPECT_GT(run.messages[0].size(), prefix.size()) << "no reason given";
+    EXPECT_TRUE(Contains(run.log, run.messages[0]));
+    EXPECT_FALSE(Contains(run.log, L"...done"));
+    EXPECT_TRUE(driver::IsEnabled(driver::Control(started.window, ids::kCmdTwinnel)));
+    EXPECT_TRUE(FilesBelow(remote_).empty());
+
+    PostMessageW(started.window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(Finish(started, 30000)) << "Twinnel did not end after its window closed";
 }
 
 }  // namespace
