@@ -289,6 +289,7 @@ TEST_F(TwinnelWindowTest, CloseExitOrEscapeDuringARunCancelItAndClose) {
             } else {
                 PostMessageW(Item(kTxtHostName), WM_KEYDOWN, VK_ESCAPE, 0);
             }
+            Sleep(100);  // longer than the window waits between looks at its input: the next call sees it
         };
 
         SendMessageW(Item(kCmdTwinnel), BM_CLICK, 0, 0);
