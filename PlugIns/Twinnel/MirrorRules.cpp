@@ -101,6 +101,16 @@ bool IsBelow(std::int32_t side, std::wstring_view child, std::wstring_view paren
     return below.size() > prefix.size() && below.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool IsAbsoluteLocalPath(std::wstring_view path) {
+    const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (!path.empty() && isSeparator(path[0])) {
+        return true;
+    }
+    const bool driveLetter =
+        path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+    return driveLetter && path[1] == L':' && isSeparator(path[2]);
+}
+
 std::wstring WindowsNameKey(std::wstring_view name) {
     const auto last = name.find_last_not_of(L". ");
     return UpperName(last == std::wstring_view::npos ? std::wstring_view() : name.substr(0, last + 1));

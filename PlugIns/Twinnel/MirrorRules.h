@@ -31,6 +31,10 @@ bool SameDirectory(std::int32_t side, std::wstring_view a, std::wstring_view b);
 // somewhere else entirely fails this test.
 bool IsBelow(std::int32_t side, std::wstring_view child, std::wstring_view parent);
 
+// Whether a local root names one place whatever the host's current directory is: a drive letter, a colon and
+// a separator, or a leading separator (the root of the host's drive, or a UNC path).
+bool IsAbsoluteLocalPath(std::wstring_view path);
+
 // What a name becomes on a Windows disk, for finding source entries that would land on one file there:
 // letter case does not count, and Windows drops trailing dots and spaces.
 std::wstring WindowsNameKey(std::wstring_view name);

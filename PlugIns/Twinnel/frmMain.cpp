@@ -160,8 +160,8 @@ void frmMain::MirrorRun() {
     }
 
     // A root that cannot be entered would have the walk work wherever the host happens to stand: sending an
-    // unrelated folder to the server, or filling one with the remote tree. An empty local root means just
-    // that, so it is refused too; an empty remote root is the login directory.
+    // unrelated folder to the server, or filling one with the remote tree. An empty or relative local root
+    // means just that, so it is refused too; an empty remote root is the login directory.
     if (!EnterRoot(static_cast<std::int16_t>(common::SideLocal), localDir) ||
         !EnterRoot(static_cast<std::int16_t>(common::SideRemote), remoteDir)) {
         CloseFTP();
@@ -188,7 +188,8 @@ bool frmMain::EnterRoot(std::int16_t side, const std::wstring& path) {
         Host().ChDir(side, asked);  // the host stays in the login directory
         return true;
     }
-    if (!path.empty()) {
+    // A local root that is empty or relative means wherever the host happens to be, never what a user means.
+    if (side == common::SideRemote || IsAbsoluteLocalPath(path)) {
         std::int32_t sideRef = side;
         const std::wstring before = Host().GetCurrentDir(sideRef);
         Host().ChDir(side, asked);

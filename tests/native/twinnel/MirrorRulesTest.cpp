@@ -130,6 +130,15 @@ TEST(IsBelowTest, WantsTheParentASeparatorAndAName) {
     }
 }
 
+TEST(IsAbsoluteLocalPathTest, WantsADriveAndSeparatorOrALeadingSeparator) {
+    for (const wchar_t* path : {L"C:\\upload", L"c:/upload", L"z:\\", L"\\\\server\\share", L"\\upload", L"/upload"}) {
+        EXPECT_TRUE(IsAbsoluteLocalPath(path)) << common::HostError(path).what();
+    }
+    for (const wchar_t* path : {L"", L"upload", L".", L"..\\up", L"C:", L"C:upload", L"1:\\x", L" C:\\x"}) {
+        EXPECT_FALSE(IsAbsoluteLocalPath(path)) << common::HostError(path).what();
+    }
+}
+
 TEST(WindowsNameKeyTest, IgnoresCaseAndTrailingDotsAndSpaces) {
     EXPECT_EQ(WindowsNameKey(L"b.TXT"), WindowsNameKey(L"B.txt"));
     EXPECT_EQ(WindowsNameKey(L"a.txt. "), WindowsNameKey(L"A.TXT"));

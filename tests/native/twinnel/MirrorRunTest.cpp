@@ -67,6 +67,8 @@ TEST(MirrorRunTest, StopsWhenARootCannotBeEntered) {
         {"local root that refuses entry", true, L"/locked", L"/dst", L"Cannot enter the local directory '/locked'."},
         {"empty local root", true, L"", L"/dst", L"Cannot enter the local directory ''."},
         {"blank local root, downloading", false, L"  ", L"/dst", L"Cannot enter the local directory ''."},
+        {"relative local root that exists where the host is", true, L"src", L"/dst",
+         L"Cannot enter the local directory 'src'."},
         {"missing remote root", true, L"/src", L"/nope", L"Cannot enter the remote directory '/nope'."},
         {"missing remote root, downloading", false, L"/src", L"/nope", L"Cannot enter the remote directory '/nope'."},
         {"remote letter case counts", true, L"/src", L"/DST", L"Cannot enter the remote directory '/DST'."},
@@ -76,6 +78,7 @@ TEST(MirrorRunTest, StopsWhenARootCannotBeEntered) {
         Twinnel t;
         t.host.local.AddFile(L"/src/a", 1, kDate);
         t.host.local.AddFile(L"/other/o", 1, kDate);
+        t.host.local.AddFile(L"/other/src/unrelated", 1, kDate);
         t.host.local.AddDir(L"/locked");
         t.host.local.unenterable.insert(L"/locked");
         t.host.remote.AddFile(L"/dst/r", 1, kDate);
