@@ -22,6 +22,14 @@ void frmMain::ReturnTo(std::int32_t side, const std::wstring& directory) {
     }
 }
 
+void frmMain::StepUp(std::int32_t side, const std::wstring& parent) {
+    Host().ChDirUp(side);
+    // A ".." that led elsewhere would have the rest of the level decided in the wrong place.
+    if (!SameDirectory(side, Host().GetCurrentDir(side), parent)) {
+        ReturnTo(side, parent);
+    }
+}
+
 frmMain::LevelOutcome frmMain::WalkLevel(std::int32_t Src, const std::wstring& ChDirTo, bool Recursive, int depth) {
     std::int32_t src = Src;
     std::int32_t dest = OtherSide(Src);
@@ -70,7 +78,7 @@ frmMain::LevelOutcome frmMain::WalkLevel(std::int32_t Src, const std::wstring& C
                 LogMsg(L"Dest: Directory creation failed");
                 view_.ShowMessage(L"Failed to create directory '" + ChDirTo + L"' on '" + previous + L"'");
                 // Only the source side moved: bring it back alone, so the caller's level stays in step.
-                Host().ChDirUp(src);
+                StepUp(src, previousSource);
                 LogMsg(L"CD ..");
                 return outcome;
             }
@@ -159,16 +167,9 @@ frmMain::LevelOutcome frmMain::WalkLevel(std::int32_t Src, const std::wstring& C
                 listing.Invalidate();
             }
             if (inner.entered) {
-                Host().ChDirUp(src);
-                Host().ChDirUp(dest);
+                StepUp(src, inner.sourceParent);
+                StepUp(dest, inner.destParent);
                 LogMsg(L"CD ..");
-                // A ".." that led elsewhere would have the rest of this level decided in the wrong place.
-                for (const auto& [side, parent] : {std::pair{src, inner.sourceParent}, {dest, inner.destParent}}) {
-                    std::int32_t sideRef = side;
-                    if (!SameDirectory(side, Host().GetCurrentDir(sideRef), parent)) {
-                        ReturnTo(side, parent);
-                    }
-                }
             }
         }
     }

@@ -94,6 +94,8 @@ private:
     LevelOutcome WalkLevel(std::int32_t Src, const std::wstring& ChDirTo, bool Recursive, int depth);
     // Puts a side back into a directory it stood in; the run cannot go on out of step, so failing ends it.
     void ReturnTo(std::int32_t side, const std::wstring& directory);
+    // ".." on one side, making sure it led back to parent.
+    void StepUp(std::int32_t side, const std::wstring& parent);
     void Decide(std::int32_t Src, const FileClass& SrcFile, DestinationListing& listing);
     void Unload();
     // The host object for the run's next call. Before each call the window handles what the user did

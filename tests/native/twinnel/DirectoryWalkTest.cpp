@@ -269,17 +269,31 @@ TEST(CopyAllFilesInDirTest, SkipsRemoteNamesThatCollideOnAWindowsDisk) {
 // A ".." that leads anywhere but back (a hostile server's answer) must not have the rest of the level sent
 // or fetched there: each side is put back where it stood.
 TEST(CopyAllFilesInDirTest, PutsASideBackWhenItsStepUpLeadsElsewhere) {
-    for (const bool onSource : {false, true}) {
-        SCOPED_TRACE(onSource ? "source" : "destination");
+    const struct {
+        const char* what;
+        bool onSource;
+        bool destinationMissing;  // s cannot be made on the destination: only the source steps up
+        Lines queue;
+    } cases[] = {
+        {"destination", false, false, {L"/src|/dst|a", L"/src/s|/dst/s|c", L"/src/s/t|/dst/s/t|d", L"/src|/dst|b"}},
+        {"source", true, false, {L"/src|/dst|a", L"/src/s|/dst/s|c", L"/src/s/t|/dst/s/t|d", L"/src|/dst|b"}},
+        {"source, after a failed creation", true, true, {L"/src|/dst|a", L"/src|/dst|b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Twinnel t;
         AddASB(t.host.local, L"/src");
-        t.host.remote.AddDir(L"/dst/s/t");
-        (onSource ? t.host.local : t.host.remote).upLeadsTo[onSource ? L"/src/s" : L"/dst/s"] = L"/";
+        if (c.destinationMissing) {
+            t.host.remote.makeDirFails.insert(L"/dst/s");
+        } else {
+            t.host.remote.AddDir(L"/dst/s/t");
+        }
+        (c.onSource ? t.host.local : t.host.remote).upLeadsTo[c.onSource ? L"/src/s" : L"/dst/s"] = L"/";
         t.Attach();
 
         t.form.CopyAllFilesInDir(common::SideLocal, L"", true);
 
-        EXPECT_EQ(t.Queue(), (Lines{L"/src|/dst|a", L"/src/s|/dst/s|c", L"/src/s/t|/dst/s/t|d", L"/src|/dst|b"}));
+        EXPECT_EQ(t.Queue(), c.queue);
         EXPECT_EQ(t.host.local.cwd, L"/src");
         EXPECT_EQ(t.host.remote.cwd, L"/dst");
     }
