@@ -141,8 +141,22 @@ protected:
         STARTUPINFOW si{};
         si.cb = sizeof(si);
         std::wstring cmd = L"\"" + program_.wstring() + L"\"";
-        EXPECT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.wstring().c_str(),
-                                   &si, &started.process));
+        // Once, on a loaded machine, Wine refused a start here: a start that fails is tried again, and the
+        // error is kept for the report.
+        bool created = false;
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+            created = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     folder_.wstring().c_str(), &si, &started.process) != FALSE;
+            if (!created) {
+                error = GetLastError();
+                Sleep(1000);
+            }
+        }
+        EXPECT_TRUE(created) << "Twinnel did not start, error " << error;
+        if (!created) {
+            return started;
+        }
         started.window = driver::WaitForWindow(L"Quorvel - Twinnel!", 30000);
         EXPECT_NE(started.window, nullptr);
         if (HWND window = started.window) {
@@ -164,6 +178,9 @@ protected:
 
     // Waits for the process to end (its window closed) and lets it go.
     static bool Finish(Started& started, DWORD timeoutMs) {
+        if (!started.process.hProcess) {
+            return false;
+        }
         const bool ended = driver::WaitForExit(started.process.hProcess, timeoutMs);
         CloseHandle(started.process.hThread);
         CloseHandle(started.process.hProcess);
@@ -337,7 +354,7 @@ TEST_F(MirrorEndToEnd, ALocalDirectoryThatDoesNotExistMovesNothing) {
         EXPECT_EQ(run.messages, std::vector<std::wstring>{expected});
         EXPECT_TRUE(Contains(run.log, expected));
         EXPECT_EQ(CountStartingWith(run.log, L"Transferring"), 0);
-        EXPECT_EQ(run.log.back(), L"Quorvel resources freed");
+        EXPECT_TRUE(!run.log.empty() && run.log.back() == L"Quorvel resources freed");
     }
     EXPECT_EQ(FilesBelow(remote_), std::vector<fs::path>{remote_ / "fetched-by-mistake.txt"});
     EXPECT_FALSE(fs::exists(hostFolder / "fetched-by-mistake.txt"));
