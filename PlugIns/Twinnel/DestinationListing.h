@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,18 +22,23 @@ public:
         std::optional<std::wstring> dateText;  // read when first asked for
     };
 
-    // The first file entry whose name equals name without regard to case; nullptr when there is none.
-    FileEntry* Find(common::HostApi& host, std::int32_t side, const std::wstring& name);
-    std::int64_t Size(common::HostApi& host, std::int32_t side, FileEntry& entry);
-    const std::wstring& DateText(common::HostApi& host, std::int32_t side, FileEntry& entry);
+    // host gives the object for each call; it may refuse one by throwing, as a cancelled run does.
+    DestinationListing(std::function<common::HostApi&()> host, std::int32_t side);
 
-    // A directory is about to be made in this level's destination directory: a host may list the new entry
+    // The first file entry whose name equals name without regard to case; nullptr when there is none.
+    FileEntry* Find(const std::wstring& name);
+    std::int64_t Size(FileEntry& entry);
+    const std::wstring& DateText(FileEntry& entry);
+
+    // A directory has been made in this level's destination directory: a host may list the new entry
     // anywhere, so indexes read before may no longer be right.
     void Invalidate();
 
 private:
-    void Read(common::HostApi& host, std::int32_t side);
+    void Read();
 
+    std::function<common::HostApi&()> host_;
+    std::int32_t side_;
     bool read_ = false;
     std::vector<FileEntry> files_;
     std::unordered_map<std::wstring, std::size_t> firstByName_;  // upper-cased name -> files_ index

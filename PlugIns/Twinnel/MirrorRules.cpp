@@ -1,6 +1,8 @@
 // Port, check box and name rules, and the calendar arithmetic behind DateStr2Date.
 #include "MirrorRules.h"
 
+#include <algorithm>
+
 #include "EntryName.h"
 #include "HostApi.h"
 #include "Text.h"
@@ -42,6 +44,20 @@ std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
 
 constexpr std::int64_t kDaysFrom1970To1899 = -25569;  // 30 December 1899 counted from 1 January 1970
 
+// A directory text in the form its side compares in, without trailing separators.
+std::wstring ComparablePath(std::int32_t side, std::wstring_view path) {
+    std::wstring out(path);
+    if (side == common::SideLocal) {
+        std::replace(out.begin(), out.end(), L'/', L'\\');
+        out = UpperName(out);
+    }
+    const wchar_t separator = side == common::SideLocal ? L'\\' : L'/';
+    while (!out.empty() && out.back() == separator) {
+        out.pop_back();
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> ParsePort(std::wstring_view text) {
@@ -68,6 +84,36 @@ std::wstring UpperName(std::wstring_view name) {
         }
     }
     return out;
+}
+
+std::int32_t OtherSide(std::int32_t side) {
+    return side == common::SideLocal ? common::SideRemote : common::SideLocal;
+}
+
+bool SameDirectory(std::int32_t side, std::wstring_view a, std::wstring_view b) {
+    return ComparablePath(side, a) == ComparablePath(side, b);
+}
+
+bool IsBelow(std::int32_t side, std::wstring_view child, std::wstring_view parent) {
+    const wchar_t separator = side == common::SideLocal ? L'\\' : L'/';
+    const std::wstring below = ComparablePath(side, child);
+    const std::wstring prefix = ComparablePath(side, parent) + separator;
+    return below.size() > prefix.size() && below.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsAbsoluteLocalPath(std::wstring_view path) {
+    const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (!path.empty() && isSeparator(path[0])) {
+        return true;
+    }
+    const bool driveLetter =
+        path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+    return driveLetter && path[1] == L':' && isSeparator(path[2]);
+}
+
+std::wstring WindowsNameKey(std::wstring_view name) {
+    const auto last = name.find_last_not_of(L". ");
+    return UpperName(last == std::wstring_view::npos ? std::wstring_view() : name.substr(0, last + 1));
 }
 
 bool IsUnsafeName(std::wstring_view name) {

@@ -19,6 +19,26 @@ std::optional<int> ParseCheckValue(std::wstring_view text);
 // result does not depend on the platform's locale.
 std::wstring UpperName(std::wstring_view name);
 
+// The destination side of a run whose source is side: 1 for 0, otherwise 0.
+std::int32_t OtherSide(std::int32_t side);
+
+// Whether two directory texts of one side name the same directory, compared as that side's paths compare:
+// a trailing separator does not count, and on the local side neither do letter case nor / against \.
+bool SameDirectory(std::int32_t side, std::wstring_view a, std::wstring_view b);
+
+// Whether child names a directory below parent on that side: parent, a separator and at least one more
+// name, compared as in SameDirectory. A host that resolves a name to the directory itself, its parent or
+// somewhere else entirely fails this test.
+bool IsBelow(std::int32_t side, std::wstring_view child, std::wstring_view parent);
+
+// Whether a local root names one place whatever the host's current directory is: a drive letter, a colon and
+// a separator, or a leading separator (the root of the host's drive, or a UNC path).
+bool IsAbsoluteLocalPath(std::wstring_view path);
+
+// What a name becomes on a Windows disk, for finding source entries that would land on one file there:
+// letter case does not count, and Windows drops trailing dots and spaces.
+std::wstring WindowsNameKey(std::wstring_view name);
+
 // A listing name that must never be entered, created or queued: empty, ".", "..", or holding a path
 // separator or a drive/stream colon. Such a name could steer a remote-to-local mirror out of its root.
 bool IsUnsafeName(std::wstring_view name);

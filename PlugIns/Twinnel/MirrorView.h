@@ -43,8 +43,12 @@ public:
     virtual void ShowMessage(const std::wstring& text) = 0;
     virtual void Beep() = 0;
 
-    // Both command buttons, "Mirror NOW!" and "Exit".
-    virtual void SetButtonsEnabled(bool enabled) = 0;
+    // "Mirror NOW!", disabled during a run. "Exit" stays enabled: it cancels a run.
+    virtual void SetRunButtonEnabled(bool enabled) = 0;
+
+    // Called by a run before each host call: the window handles what the user has done meanwhile (Exit,
+    // Esc, the close box), which would otherwise wait until the run ends. It may call back into frmMain.
+    virtual void HandlePendingInput() {}
 
     // Destroys the window; the program ends with it.
     virtual void Close() = 0;

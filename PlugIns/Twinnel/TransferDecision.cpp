@@ -6,18 +6,18 @@
 namespace twinnel {
 
 void frmMain::CopyFile(std::int32_t Src, const FileClass& SrcFile) {
-    std::int32_t dest = Src == common::SideLocal ? common::SideRemote : common::SideLocal;
-    // Outside a walk (no level listing) the decision reads the destination listing for itself.
-    DestinationListing ownListing;
-    DestinationListing& listing = destListing_ ? *destListing_ : ownListing;
+    DestinationListing listing([this]() -> common::HostApi& { return Host(); }, OtherSide(Src));
+    Decide(Src, SrcFile, listing);
+}
 
+void frmMain::Decide(std::int32_t Src, const FileClass& SrcFile, DestinationListing& listing) {
     bool transfer = true;
-    if (auto* match = listing.Find(Host(), dest, SrcFile.Filename)) {
-        if (listing.Size(Host(), dest, *match) != SrcFile.FileSize) {
+    if (auto* match = listing.Find(SrcFile.Filename)) {
+        if (listing.Size(*match) != SrcFile.FileSize) {
             LogMsg(L"Transferring " + SrcFile.Filename + L" because size is different");
         } else if (view_.GetCheck(CheckField::IgnoreDates) != kUnchecked) {
             transfer = false;
-        } else if (const std::wstring& dateText = listing.DateText(Host(), dest, *match); dateText.empty()) {
+        } else if (const std::wstring& dateText = listing.DateText(*match); dateText.empty()) {
             LogMsg(L"Cannot read destination file date, transferring file.");
         } else if (DateStr2Date(dateText) < SrcFile.FileDate) {
             LogMsg(L"Transferring " + SrcFile.Filename + L" because date is older");

@@ -12,11 +12,16 @@ namespace twinnel {
 
 namespace {
 
+// Thrown at the run's next host call once the user has pressed Exit or closed the window; the run's trap
+// ends it without a message.
+struct RunCancelled {};
+
 std::wstring DescribeCurrentException() {
     try {
         throw;
     } catch (const common::HostError& e) {
-        return e.Description();
+        // A failure must never read as nothing at all after "Mirroring failed: ".
+        return e.Description().empty() ? L"Unknown error" : e.Description();
     } catch (const std::bad_alloc&) {
         return L"Out of memory";
     } catch (const std::exception& e) {
@@ -43,6 +48,12 @@ frmMain::frmMain(MirrorView& view,
 frmMain::~frmMain() = default;
 
 common::HostApi& frmMain::Host() {
+    if (running_) {
+        view_.HandlePendingInput();
+        if (pendingClose_ != PendingClose::None) {
+            throw RunCancelled{};
+        }
+    }
     if (!FtpApi) {
         throw common::HostError(L"Not attached to Quorvel");
     }
@@ -67,14 +78,17 @@ bool frmMain::InitFTP() {
 }
 
 void frmMain::CloseFTP() {
-    // Each step on its own: a host that is gone or was never attached must not stop the rest.
-    try {
-        Host().UnregisterEventListener(ListenerId);
-    } catch (...) {
-    }
-    try {
-        Host().ExitApp();
-    } catch (...) {
+    // Each step on its own: a host that is gone or was never attached must not stop the rest. The object
+    // is used directly: a cancelled run still detaches.
+    if (FtpApi) {
+        try {
+            FtpApi->UnregisterEventListener(ListenerId);
+        } catch (...) {
+        }
+        try {
+            FtpApi->ExitApp();
+        } catch (...) {
+        }
     }
     FtpApi.reset();
     LogMsg(L"Quorvel resources freed");
@@ -86,20 +100,25 @@ void frmMain::cmdTwinnel_Click() {
         return;
     }
     running_ = true;
-    view_.SetButtonsEnabled(false);
+    view_.SetRunButtonEnabled(false);
     dateCache_.clear();
-    destListing_ = nullptr;
     try {
         MirrorRun();
+    } catch (const RunCancelled&) {
+        // The user is leaving: nothing more is queued or transferred, the host is let go, the window closes.
+        LogMsg(L"Mirroring cancelled");
+        CloseFTP();
     } catch (...) {
-        // Whatever failed (a host call, a conversion, the walk, a host that went away), the user learns why,
-        // the host is let go and the window stays usable.
-        view_.ShowMessage(L"Mirroring failed: " + DescribeCurrentException());
+        // Whatever failed (a host call, a conversion, the walk, a host that went away, transfers the host
+        // reports as failed), the user learns why, the log keeps it, the host is let go and the window stays
+        // usable.
+        const std::wstring message = L"Mirroring failed: " + DescribeCurrentException();
+        LogMsg(message);
+        view_.ShowMessage(message);
         CloseFTP();
     }
-    destListing_ = nullptr;
     running_ = false;
-    view_.SetButtonsEnabled(true);
+    view_.SetRunButtonEnabled(true);
 
     const auto pending = std::exchange(pendingClose_, PendingClose::None);
     if (pending == PendingClose::Exit) {
@@ -140,8 +159,14 @@ void frmMain::MirrorRun() {
         return;
     }
 
-    Host().ChDir(static_cast<std::int16_t>(common::SideLocal), localDir);
-    Host().ChDir(static_cast<std::int16_t>(common::SideRemote), remoteDir);
+    // A root that cannot be entered would have the walk work wherever the host happens to stand: sending an
+    // unrelated folder to the server, or filling one with the remote tree. An empty or relative local root
+    // means just that, so it is refused too; an empty remote root is the login directory.
+    if (!EnterRoot(static_cast<std::int16_t>(common::SideLocal), localDir) ||
+        !EnterRoot(static_cast<std::int16_t>(common::SideRemote), remoteDir)) {
+        CloseFTP();
+        return;
+    }
     Host().ClearQueue();
 
     CopyAllFilesInDir(src, L"", recursive);
@@ -157,12 +182,36 @@ void frmMain::MirrorRun() {
     view_.Beep();
 }
 
+bool frmMain::EnterRoot(std::int16_t side, const std::wstring& path) {
+    std::wstring asked = path;
+    if (path.empty() && side == common::SideRemote) {
+        Host().ChDir(side, asked);  // the host stays in the login directory
+        return true;
+    }
+    // A local root that is empty or relative means wherever the host happens to be, never what a user means.
+    if (side == common::SideRemote || IsAbsoluteLocalPath(path)) {
+        std::int32_t sideRef = side;
+        const std::wstring before = Host().GetCurrentDir(sideRef);
+        Host().ChDir(side, asked);
+        const std::wstring after = Host().GetCurrentDir(sideRef);
+        // A ChDir that fails leaves the side where it was; one that was not needed does too.
+        if (after != before || SameDirectory(side, after, path)) {
+            return true;
+        }
+    }
+    const std::wstring message = std::wstring(L"Cannot enter the ") +
+                                 (side == common::SideLocal ? L"local" : L"remote") + L" directory '" + path + L"'.";
+    LogMsg(message);
+    view_.ShowMessage(message);
+    return false;
+}
+
 void frmMain::cmdExit_Click() {
     if (unloaded_) {
         return;
     }
     if (running_) {
-        pendingClose_ = PendingClose::Exit;
+        pendingClose_ = PendingClose::Exit;  // the run ends at its next host call, then Exit goes on
         return;
     }
     CloseFTP();

@@ -144,7 +144,9 @@ public:
         Enter("ExitApp", {});
         host_.exited = true;
     }
-    std::int32_t ConnectEx(std::wstring& hostName, std::int32_t& port, std::wstring& user,
+    std::int32_t ConnectEx(std::wstring& hostName,
+                           std::int32_t& port,
+                           std::wstring& user,
                            std::wstring& password) override {
         Enter("ConnectEx", {RefStr(hostName), RefI32(port), RefStr(user), RefStr(password)});
         if (host_.connectResult == 0) {
@@ -201,17 +203,27 @@ public:
         Enter("GetDirItem", {RefI32(side), RefI32(index), I16(selector)});
         const auto entry = Item(side, index);
         switch (selector) {
-        case common::DirItemName: return entry.name;
-        case common::DirItemDate: return entry.date;
-        case common::DirItemType: return std::to_wstring(entry.type);
-        case common::DirItemSize: return std::to_wstring(entry.size);
-        default: throw HostError(L"Invalid selector");
+            case common::DirItemName:
+                return entry.name;
+            case common::DirItemDate:
+                return entry.date;
+            case common::DirItemType:
+                return std::to_wstring(entry.type);
+            case common::DirItemSize:
+                return std::to_wstring(entry.size);
+            default:
+                throw HostError(L"Invalid selector");
         }
     }
-    void GetDateComponents(std::wstring& date, std::int32_t& year, std::int32_t& month, std::int32_t& day,
-                           std::int32_t& hour, std::int32_t& minute, std::int32_t& second) override {
-        Enter("GetDateComponents", {RefStr(date), RefI32(year), RefI32(month), RefI32(day), RefI32(hour),
-                                    RefI32(minute), RefI32(second)});
+    void GetDateComponents(std::wstring& date,
+                           std::int32_t& year,
+                           std::int32_t& month,
+                           std::int32_t& day,
+                           std::int32_t& hour,
+                           std::int32_t& minute,
+                           std::int32_t& second) override {
+        Enter("GetDateComponents",
+              {RefStr(date), RefI32(year), RefI32(month), RefI32(day), RefI32(hour), RefI32(minute), RefI32(second)});
         std::int32_t v[6];
         if (ParseDate(date, v)) {
             year = v[0];
@@ -247,11 +259,15 @@ public:
         host_.transferred.push_back(host_.queue);
         host_.queue.clear();
     }
-    std::int32_t SeparateURLComponents(std::wstring& url, std::wstring& hostName, std::int32_t& port,
-                                       std::wstring& user, std::wstring& password, std::wstring& directory,
+    std::int32_t SeparateURLComponents(std::wstring& url,
+                                       std::wstring& hostName,
+                                       std::int32_t& port,
+                                       std::wstring& user,
+                                       std::wstring& password,
+                                       std::wstring& directory,
                                        std::wstring& filename) override {
-        Enter("SeparateURLComponents", {RefStr(url), RefStr(hostName), RefI32(port), RefStr(user),
-                                        RefStr(password), RefStr(directory), RefStr(filename)});
+        Enter("SeparateURLComponents", {RefStr(url), RefStr(hostName), RefI32(port), RefStr(user), RefStr(password),
+                                        RefStr(directory), RefStr(filename)});
         if (host_.separateResult != 0) {
             return host_.separateResult;
         }
@@ -297,6 +313,9 @@ private:
     void Enter(const std::string& method, std::vector<std::wstring> args) {
         host_.calls.push_back(FakeCall{method, std::move(args)});
         const int n = ++host_.callCounts[method];
+        if (host_.onCall) {
+            host_.onCall(method);
+        }
         if (!host_.alive) {
             throw HostError(L"The RPC server is unavailable.");
         }
@@ -309,6 +328,10 @@ private:
     void Change(std::int32_t side, const std::wstring& path) {
         auto& tree = host_.Side(side);
         std::wstring target;
+        if (path == L".." && tree.upLeadsTo.count(tree.cwd)) {
+            tree.cwd = tree.upLeadsTo.at(tree.cwd);
+            return;
+        }
         if (path == L"..") {
             target = FakeTree::Parent(tree.cwd);
         } else if (!path.empty() && path[0] == L'/') {
@@ -318,7 +341,9 @@ private:
         } else {
             target = FakeTree::Join(tree.cwd, path);
         }
-        if (tree.HasDir(target) && !tree.unenterable.count(target)) {
+        if (const auto resolved = tree.resolvesTo.find(target); resolved != tree.resolvesTo.end()) {
+            tree.cwd = resolved->second;
+        } else if (tree.HasDir(target) && !tree.unenterable.count(target)) {
             tree.cwd = target;
         }
     }

@@ -10,10 +10,11 @@
 //   host.queue, host.calls, host.CallsTo("AddToQueue"), host.local.cwd ...
 // Failures: host.FailCall("GetDirItemCount", L"Index out of range") raises on that method (optionally only
 // from its n-th call on); host.createFailure makes creation fail; host.alive = false makes every call fail
-// as a host that went away.
+// as a host that went away; host.onCall runs inside every call.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,16 +50,21 @@ public:
 
     std::wstring cwd = L"/";
     bool listDotDot = true;
-    std::set<std::wstring> unenterable;  // existing directories ChDir refuses (left unchanged, no error)
-    std::set<std::wstring> makeDirFails; // paths MakeDir silently does not create
+    std::set<std::wstring> unenterable;   // existing directories ChDir refuses (left unchanged, no error)
+    std::set<std::wstring> makeDirFails;  // paths MakeDir silently does not create
+    // ChDir to the key leaves the side at the value, whatever that is: a host that resolves a name to the
+    // directory itself ("/a/"), its parent or somewhere else.
+    std::map<std::wstring, std::wstring> resolvesTo;
+    // ChDir("..") from the key leaves the side at the value: a host whose ".." leads elsewhere.
+    std::map<std::wstring, std::wstring> upLeadsTo;
     std::map<std::wstring, std::vector<FakeEntry>> dirs;
 };
 
 struct QueueItem {
-    std::int32_t side = 0;  // source side, or 3 for a URL
-    std::wstring name;      // file name or URL
-    std::wstring sourceDir; // source side's current directory when queued
-    std::wstring destDir;   // other side's current directory when queued (the local one for a URL)
+    std::int32_t side = 0;   // source side, or 3 for a URL
+    std::wstring name;       // file name or URL
+    std::wstring sourceDir;  // source side's current directory when queued
+    std::wstring destDir;    // other side's current directory when queued (the local one for a URL)
 };
 
 struct FakeCall {
@@ -87,8 +93,10 @@ public:
 
     std::optional<std::wstring> createFailure;  // creation of "FTP.API" fails with this description
     bool alive = true;                          // false: every call fails as with a host that went away
+    // Runs at the start of every call, after it is recorded: a test acts "while the host works".
+    std::function<void(const std::string& method)> onCall;
     std::int32_t connectResult = 0;
-    std::int32_t separateResult = 0;            // forced result of SeparateURLComponents when not 0
+    std::int32_t separateResult = 0;  // forced result of SeparateURLComponents when not 0
     std::int32_t nextListenerId = 7;
     std::set<std::int32_t> listeners;
     int created = 0;   // objects created

@@ -26,7 +26,8 @@ struct ControlSpec {
     bool autoSize;  // a label that sizes itself to its caption
 };
 
-constexpr DWORD kLogDrawIntervalMs = 100;  // how often a quick stream of log lines is drawn
+constexpr DWORD kLogDrawIntervalMs = 100;    // how often a quick stream of log lines is drawn
+constexpr DWORD kInputCheckIntervalMs = 50;  // how often a run looks for the user's input
 constexpr DWORD kLabel = SS_LEFT | WS_GROUP;
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP;
 constexpr DWORD kCheck = BS_3STATE | WS_TABSTOP | WS_GROUP;   // 3-state: the saved value 2 shows grayed
@@ -353,23 +354,43 @@ void MirrorWindow::Beep() {
     MessageBeep(MB_OK);
 }
 
-void MirrorWindow::SetButtonsEnabled(bool enabled) {
+void MirrorWindow::SetRunButtonEnabled(bool enabled) {
     HWND run = Item(kCmdTwinnel);
-    HWND exit = Item(kCmdExit);
     if (!enabled) {
-        const HWND focus = GetFocus();
-        focusBeforeRun_ = focus == run || focus == exit ? focus : nullptr;
+        focusBeforeRun_ = GetFocus() == run ? run : nullptr;
         EnableWindow(run, FALSE);
-        EnableWindow(exit, FALSE);
         return;
     }
     FlushLog();  // the run has ended: its last lines are drawn now
     EnableWindow(run, TRUE);
-    EnableWindow(exit, TRUE);
     if (focusBeforeRun_ && GetActiveWindow() == hwnd()) {
         SetFocus(focusBeforeRun_);
     }
     focusBeforeRun_ = nullptr;
+}
+
+void MirrorWindow::HandlePendingInput() {
+    // A run holds this thread. During each call into the host, COM's wait dispatches posted and sent
+    // messages (a close from the window manager arrives so), but not mouse and keyboard input: a click on
+    // "Exit" or the close box, or Esc, would wait for the run's end. They are handled here, between calls,
+    // as the program's own loop would handle them. Looking costs a trip to the window system, so it is done
+    // a few times a second rather than before every call.
+    if (GetTickCount() - lastInputCheck_ < kInputCheckIntervalMs) {
+        return;
+    }
+    lastInputCheck_ = GetTickCount();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));  // for the program's own loop
+            break;
+        }
+        if (IsDialogMessageW(hwnd(), &msg)) {
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
 }
 
 void MirrorWindow::Close() {

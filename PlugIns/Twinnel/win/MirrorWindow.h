@@ -57,7 +57,8 @@ public:
     void FlushLog() override;
     void ShowMessage(const std::wstring& text) override;
     void Beep() override;
-    void SetButtonsEnabled(bool enabled) override;
+    void SetRunButtonEnabled(bool enabled) override;
+    void HandlePendingInput() override;
     void Close() override;
 
 private:
@@ -72,6 +73,7 @@ private:
     HWND focusBeforeRun_ = nullptr;
     bool logHeld_ = false;      // lines were added to lstMsg with its drawing switched off
     DWORD lastLogDraw_ = 0;     // GetTickCount() of the last time lstMsg was drawn
+    DWORD lastInputCheck_ = 0;  // GetTickCount() of the last time a run looked for the user's input
     HWND focusOnDeactivate_ = nullptr;
 };
 

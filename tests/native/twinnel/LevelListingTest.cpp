@@ -3,6 +3,8 @@
 // host calls. The reference below is that straightforward algorithm, written out directly.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "MirrorRules.h"
 #include "TwinnelFixture.h"
 
@@ -39,6 +41,7 @@ public:
             }
         }
         std::vector<FileClass> entries;
+        std::map<std::wstring, std::wstring> windowsNames;
         const auto count = host_.GetDirItemCount(src);
         for (std::int32_t i = 0; i < count; ++i) {
             FileClass f;
@@ -52,9 +55,16 @@ public:
             if (!date.empty()) {
                 f.FileDate = Date(date);
             }
-            if (f.Filename != L"..") {
-                entries.push_back(f);
+            if (f.Filename == L"..") {
+                continue;
             }
+            // Names that would land on one local file: the first listed is mirrored, the others skipped.
+            if (src == common::SideRemote && !windowsNames.emplace(WindowsNameKey(f.Filename), f.Filename).second) {
+                log.push_back(L"Skipping entry '" + f.Filename + L"': its name differs only in letter case from '" +
+                              windowsNames[WindowsNameKey(f.Filename)] + L"'");
+                continue;
+            }
+            entries.push_back(f);
         }
         for (const auto& f : entries) {
             if (f.ItemType == 0) {
@@ -220,6 +230,30 @@ TEST(LevelListingTest, MakesANoOpLevelLinearInItsFiles) {
     // Source level: count, type and name of "..", 4 per file; one destination reading of the same shape.
     EXPECT_EQ(after, (1 + 2 + 40 * 4) + (1 + 1 + 40 * 4));
     EXPECT_EQ(twinnel.host.CountOf("GetDateComponents"), 1);  // one distinct date text
+}
+
+// A file missing on the destination is queued whatever its size and date: three calls (type, name,
+// AddToQueue) instead of five, and no date is parsed.
+TEST(LevelListingTest, AsksOnlyTypeAndNameOfAFileMissingOnTheDestination) {
+    constexpr int kFiles = 40;
+    Twinnel t;
+    for (int i = 0; i < kFiles; ++i) {
+        t.host.local.AddFile(L"/src/f" + std::to_wstring(i), i, L"2024-01-01 00:00:" + std::to_wstring(i % 60));
+    }
+    t.Attach();
+
+    t.form.CopyAllFilesInDir(common::SideLocal, L"", true);
+
+    EXPECT_EQ(t.host.queue.size(), static_cast<std::size_t>(kFiles));
+    // Source level: count, type and name of "..", type and name of each file. Destination: count and the type
+    // of its "..".
+    const int level = (1 + 2) + (1 + 1);
+    EXPECT_EQ(static_cast<int>(t.host.calls.size()), level + kFiles * 3);
+    EXPECT_EQ(t.host.CountOf("GetDateComponents"), 0);
+    std::printf(
+        "%d files missing on the destination: %zu host calls, %.2f per file (5 each, plus a date parse, "
+        "when size and date were read for every file)\n",
+        kFiles, t.host.calls.size(), static_cast<double>(t.host.calls.size() - level) / kFiles);
 }
 
 }  // namespace

@@ -60,12 +60,91 @@ TEST(UpperNameTest, FoldsAsciiAndLatin1LettersOnly) {
 }
 
 TEST(IsUnsafeNameTest, RefusesNamesThatLeaveTheDirectory) {
-    for (const wchar_t* name : {L"", L".", L"..", L"...", L". .", L"a/b", L"..\\x", L"c:evil", L"/etc", L"x\\", L"a\tb"}) {
+    for (const wchar_t* name :
+         {L"", L".", L"..", L"...", L". .", L"a/b", L"..\\x", L"c:evil", L"/etc", L"x\\", L"a\tb"}) {
         EXPECT_TRUE(IsUnsafeName(name)) << common::HostError(name).what();
     }
     for (const wchar_t* name : {L"a", L".hidden", L"a b", L"x..y"}) {
         EXPECT_FALSE(IsUnsafeName(name)) << common::HostError(name).what();
     }
+}
+
+TEST(OtherSideTest, IsTheDestinationOfEachSource) {
+    EXPECT_EQ(OtherSide(common::SideLocal), common::SideRemote);
+    EXPECT_EQ(OtherSide(common::SideRemote), common::SideLocal);
+}
+
+TEST(SameDirectoryTest, ComparesAsEachSidesPathsCompare) {
+    constexpr std::int32_t kLocal = common::SideLocal;
+    constexpr std::int32_t kRemote = common::SideRemote;
+    const struct {
+        std::int32_t side;
+        const wchar_t* a;
+        const wchar_t* b;
+        bool same;
+    } cases[] = {
+        {kLocal, L"C:\\Up\\Site", L"c:\\up\\site", true},
+        {kLocal, L"C:\\Up\\Site\\", L"C:/Up/Site", true},
+        {kLocal, L"C:\\", L"c:", true},
+        {kLocal, L"C:\\Up\\Site", L"C:\\Up\\Sites", false},
+        {kLocal, L"C:\\Up", L"C:\\Up\\Site", false},
+        {kRemote, L"/html/", L"/html", true},
+        {kRemote, L"/html", L"/HTML", false},
+        {kRemote, L"/html", L"\\html", false},
+        {kRemote, L"/", L"//", true},
+        {kRemote, L"/a/b", L"/a", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameDirectory(c.side, c.a, c.b), c.same)
+            << c.side << " " << common::HostError(c.a).what() << " | " << common::HostError(c.b).what();
+    }
+}
+
+TEST(IsBelowTest, WantsTheParentASeparatorAndAName) {
+    constexpr std::int32_t kLocal = common::SideLocal;
+    constexpr std::int32_t kRemote = common::SideRemote;
+    const struct {
+        std::int32_t side;
+        const wchar_t* child;
+        const wchar_t* parent;
+        bool below;
+    } cases[] = {
+        {kLocal, L"C:\\up\\s", L"C:\\up", true},
+        {kLocal, L"c:/UP/s/t", L"C:\\up\\", true},
+        {kLocal, L"C:\\s", L"C:\\", true},
+        {kLocal, L"C:\\up\\", L"C:\\up", false},  // the directory itself with a trailing separator ("..." resolved)
+        {kLocal, L"C:\\up", L"C:\\up", false},
+        {kLocal, L"C:\\", L"C:\\up", false},        // the parent
+        {kLocal, L"C:\\upload", L"C:\\up", false},  // a sibling that begins alike
+        {kLocal, L"D:\\up\\s", L"C:\\up", false},
+        {kRemote, L"/www/s", L"/www", true},
+        {kRemote, L"/s", L"/", true},
+        {kRemote, L"/www/", L"/www", false},
+        {kRemote, L"/WWW/s", L"/www", false},
+        {kRemote, L"/wwwx", L"/www", false},
+        {kRemote, L"/", L"/www", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsBelow(c.side, c.child, c.parent), c.below)
+            << c.side << " " << common::HostError(c.child).what() << " in " << common::HostError(c.parent).what();
+    }
+}
+
+TEST(IsAbsoluteLocalPathTest, WantsADriveAndSeparatorOrALeadingSeparator) {
+    for (const wchar_t* path : {L"C:\\upload", L"c:/upload", L"z:\\", L"\\\\server\\share", L"\\upload", L"/upload"}) {
+        EXPECT_TRUE(IsAbsoluteLocalPath(path)) << common::HostError(path).what();
+    }
+    for (const wchar_t* path : {L"", L"upload", L".", L"..\\up", L"C:", L"C:upload", L"1:\\x", L" C:\\x"}) {
+        EXPECT_FALSE(IsAbsoluteLocalPath(path)) << common::HostError(path).what();
+    }
+}
+
+TEST(WindowsNameKeyTest, IgnoresCaseAndTrailingDotsAndSpaces) {
+    EXPECT_EQ(WindowsNameKey(L"b.TXT"), WindowsNameKey(L"B.txt"));
+    EXPECT_EQ(WindowsNameKey(L"a.txt. "), WindowsNameKey(L"A.TXT"));
+    EXPECT_EQ(WindowsNameKey(L"\u00e9t\u00e9"), WindowsNameKey(L"\u00c9T\u00c9"));
+    EXPECT_NE(WindowsNameKey(L" a"), WindowsNameKey(L"a"));
+    EXPECT_NE(WindowsNameKey(L"a.b"), WindowsNameKey(L"ab"));
 }
 
 TEST(DateFromPartsTest, CarriesEveryUnitIntoTheNextLarger) {

@@ -24,11 +24,12 @@ TEST(MirrorRunTest, AttachesConnectsWalksTransfersAndDetaches) {
     t.form.cmdTwinnel_Click();
 
     EXPECT_EQ(t.host.CallNames(),
-              (Names{"RegisterEventListener", "ShowWindow", "ConnectEx", "ChDir", "ChDir", "ClearQueue",
-                     // source level: "..", then a (type, name, size, date)
-                     "GetDirItemCount", "GetDirItem", "GetDirItem", "GetDirItem", "GetDirItem", "GetDirItem",
-                     "GetDirItem", "GetDateComponents",
-                     // destination level: ".." only
+              (Names{"RegisterEventListener", "ShowWindow", "ConnectEx",
+                     // each root entered and checked
+                     "GetCurrentDir", "ChDir", "GetCurrentDir", "GetCurrentDir", "ChDir", "GetCurrentDir", "ClearQueue",
+                     // source level: "..", then a (type, name): its size and date do not matter
+                     "GetDirItemCount", "GetDirItem", "GetDirItem", "GetDirItem", "GetDirItem",
+                     // destination level: ".." only, so a is missing there
                      "GetDirItemCount", "GetDirItem", "AddToQueue", "GetQueueItemCount", "TransferQueue",
                      "UnregisterEventListener", "ExitApp"}));
     EXPECT_EQ(t.host.CallsTo("ShowWindow")[0].args, Lines{L"i16:1"});
@@ -49,6 +50,89 @@ TEST(MirrorRunTest, AttachesConnectsWalksTransfersAndDetaches) {
     EXPECT_EQ(t.host.released, 1);
     EXPECT_TRUE(t.host.listeners.empty());
     EXPECT_EQ(t.view.texts[TextField::HostName], L"  ftp.test ");  // only the run's copies are trimmed
+}
+
+// A root the host cannot enter stops the run before anything is listed, made, queued or sent: otherwise the
+// walk would work wherever the host stands on that side.
+TEST(MirrorRunTest, StopsWhenARootCannotBeEntered) {
+    const struct {
+        const char* what;
+        bool localToRemote;
+        const wchar_t* localDir;
+        const wchar_t* remoteDir;
+        const wchar_t* message;  // empty: the run goes on
+    } cases[] = {
+        {"local typo, uploading", true, L"/srx", L"/dst", L"Cannot enter the local directory '/srx'."},
+        {"local typo, downloading", false, L"/srx", L"/dst", L"Cannot enter the local directory '/srx'."},
+        {"local root that refuses entry", true, L"/locked", L"/dst", L"Cannot enter the local directory '/locked'."},
+        {"empty local root", true, L"", L"/dst", L"Cannot enter the local directory ''."},
+        {"blank local root, downloading", false, L"  ", L"/dst", L"Cannot enter the local directory ''."},
+        {"relative local root that exists where the host is", true, L"src", L"/dst",
+         L"Cannot enter the local directory 'src'."},
+        {"missing remote root", true, L"/src", L"/nope", L"Cannot enter the remote directory '/nope'."},
+        {"missing remote root, downloading", false, L"/src", L"/nope", L"Cannot enter the remote directory '/nope'."},
+        {"remote letter case counts", true, L"/src", L"/DST", L"Cannot enter the remote directory '/DST'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Twinnel t;
+        t.host.local.AddFile(L"/src/a", 1, kDate);
+        t.host.local.AddFile(L"/other/o", 1, kDate);
+        t.host.local.AddFile(L"/other/src/unrelated", 1, kDate);
+        t.host.local.AddDir(L"/locked");
+        t.host.local.unenterable.insert(L"/locked");
+        t.host.remote.AddFile(L"/dst/r", 1, kDate);
+        t.host.remote.AddFile(L"/login/l", 1, kDate);
+        t.host.local.cwd = L"/other";  // where the host happens to be
+        t.host.remote.cwd = L"/login";
+        t.view.localToRemote = c.localToRemote;
+        t.view.texts[TextField::LocalDir] = c.localDir;
+        t.view.texts[TextField::RemoteDir] = c.remoteDir;
+
+        t.form.cmdTwinnel_Click();
+
+        EXPECT_EQ(t.view.messages, Lines{c.message});
+        EXPECT_EQ(t.view.log, (Lines{c.message, L"Quorvel resources freed"}));
+        for (const char* never : {"ClearQueue", "GetDirItemCount", "MakeDir", "AddToQueue", "TransferQueue"}) {
+            EXPECT_EQ(t.host.CountOf(never), 0) << never;
+        }
+        EXPECT_TRUE(t.host.exited);
+        EXPECT_EQ(t.form.FtpApi, nullptr);
+        EXPECT_EQ(t.view.beeps, 0);
+        EXPECT_EQ(t.view.buttonStates.back(), true);
+    }
+}
+
+// A side that is already in its root stays there and the run goes on; the comparison is the side's own.
+TEST(MirrorRunTest, GoesOnWhenTheHostIsAlreadyInTheRoot) {
+    const struct {
+        const char* what;
+        const wchar_t* localDir;
+        const wchar_t* remoteDir;
+        const wchar_t* remoteStart;
+        const wchar_t* destination;  // where the file went
+    } cases[] = {
+        {"local root in other letter case, trailing separator", L"/SRC/", L"/dst", L"/login", L"/dst"},
+        {"remote root with a trailing slash", L"/src", L"/dst/", L"/dst", L"/dst"},
+        {"empty remote root: the login directory", L"/src", L"", L"/login", L"/login"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Twinnel t;
+        t.host.local.AddFile(L"/src/a", 1, kDate);
+        t.host.remote.AddDir(L"/login");
+        t.host.local.cwd = L"/src";
+        t.host.remote.cwd = c.remoteStart;
+        t.host.remote.resolvesTo[L"/dst/"] = L"/dst";  // a trailing slash is not a directory of the fake
+        t.view.texts[TextField::LocalDir] = c.localDir;
+        t.view.texts[TextField::RemoteDir] = c.remoteDir;
+
+        t.form.cmdTwinnel_Click();
+
+        EXPECT_TRUE(t.view.messages.empty());
+        ASSERT_EQ(t.host.transferred.size(), 1u);
+        EXPECT_EQ(t.host.transferred[0].at(0).destDir, c.destination);
+    }
 }
 
 TEST(MirrorRunTest, QueuesNothingWithoutTransferLines) {
@@ -174,6 +258,7 @@ TEST(MirrorRunTest, TrapsAnErrorAnywhereInTheRunAndStaysUsable) {
     for (const auto& c : cases) {
         Twinnel t;
         t.host.local.AddFile(L"/src/a", 1, kDate);
+        t.host.remote.AddFile(L"/dst/a", 1, L"2020-01-01 00:00:00");  // older: both dates are parsed
         t.host.FailCall(c.method, c.description);
 
         t.form.cmdTwinnel_Click();
@@ -203,39 +288,105 @@ TEST(MirrorRunTest, TrapsAHostThatGoesAwayAndDateErrors) {
     t.form.cmdTwinnel_Click();
     EXPECT_EQ(t.view.messages, Lines{L"Mirroring failed: The RPC server is unavailable."});
     EXPECT_EQ(t.view.log.back(), L"Quorvel resources freed");
+    EXPECT_EQ(t.form.FtpApi, nullptr);
+    EXPECT_EQ(t.view.buttonStates.back(), true);
+
+    // Once a host is there again, the next run attaches to it and goes through.
+    t.view.onLog = nullptr;
+    t.view.messages.clear();
+    t.host.alive = true;
+    t.form.cmdTwinnel_Click();
+    EXPECT_TRUE(t.view.messages.empty());
+    EXPECT_EQ(t.host.created, 2);
+    ASSERT_EQ(t.host.transferred.size(), 1u);
+    EXPECT_EQ(t.host.transferred[0].at(0).name, L"a");
 
     Twinnel dates;
     dates.host.local.AddFile(L"/src/a", 1, L"40000-01-01 00:00:00");
+    dates.host.remote.AddFile(L"/dst/a", 1, kDate);
     dates.form.cmdTwinnel_Click();
     EXPECT_EQ(dates.view.messages, Lines{L"Mirroring failed: Overflow"});
 }
 
-TEST(MirrorRunTest, IgnoresClicksAndHoldsClosingDuringARun) {
+TEST(MirrorRunTest, ExitOrCloseDuringARunCancelsItAtTheNextHostCall) {
     for (const bool exitButton : {false, true}) {
+        SCOPED_TRACE(exitButton ? "Exit" : "close box");
         Twinnel t;
         t.form.Settings.SetINIFileName(L"C:\\Twinnel\\Mirror.Ini");
         t.host.local.AddFile(L"/src/a", 1, kDate);
+        t.host.local.AddFile(L"/src/b", 1, kDate);
         bool closedDuringRun = true;
+        std::size_t callsAtClose = 0;
         t.view.onLog = [&](const std::wstring& line) {
             if (line == L"Transferring file a") {
-                t.form.cmdTwinnel_Click();
+                t.form.cmdTwinnel_Click();  // ignored: a run is in progress
                 exitButton ? t.form.cmdExit_Click() : t.form.RequestClose();
                 closedDuringRun = t.view.closed;
+                callsAtClose = t.host.calls.size();
             }
         };
 
         t.form.cmdTwinnel_Click();
 
         EXPECT_EQ(t.host.created, 1);
-        EXPECT_FALSE(closedDuringRun);
+        EXPECT_FALSE(closedDuringRun);  // the run's calls were still on the stack
         EXPECT_TRUE(t.view.closed);
         EXPECT_TRUE(t.form.IsUnloaded());
-        EXPECT_EQ(t.host.transferred.size(), 1u);
+        // Nothing more was asked of the host but the detach: b was not queued, nothing was transferred.
+        const Names calls = t.host.CallNames();
+        EXPECT_EQ(Names(calls.begin() + static_cast<std::ptrdiff_t>(callsAtClose), calls.end()),
+                  (Names{"UnregisterEventListener", "ExitApp"}));
+        EXPECT_EQ(t.Queue(), Lines{L"/src|/dst|a"});
+        EXPECT_TRUE(t.host.transferred.empty());
+        EXPECT_TRUE(t.view.messages.empty());
         EXPECT_EQ(t.profile.writes.size(), 9u);  // the fields were saved once the run had ended
-        const Lines tail(t.view.log.end() - (exitButton ? 2 : 1), t.view.log.end());
-        EXPECT_EQ(tail, exitButton ? (Lines{L"Quorvel resources freed", L"Quorvel resources freed"})
-                                   : Lines{L"Quorvel resources freed"});
+        const Lines tail(t.view.log.end() - (exitButton ? 3 : 2), t.view.log.end());
+        EXPECT_EQ(tail, exitButton
+                            ? (Lines{L"Mirroring cancelled", L"Quorvel resources freed", L"Quorvel resources freed"})
+                            : (Lines{L"Mirroring cancelled", L"Quorvel resources freed"}));
     }
+}
+
+// The window handles the user's input before every host call of a run, so a close is seen within one call.
+TEST(MirrorRunTest, LetsTheWindowHandleInputBeforeEveryHostCallOfARun) {
+    Twinnel t;
+    t.host.local.AddFile(L"/src/a", 1, kDate);
+    std::vector<int> checksAtCall;
+    t.host.onCall = [&](const std::string&) { checksAtCall.push_back(t.view.inputChecks); };
+    t.form.cmdTwinnel_Click();
+    // The attach's two calls come before the run's own, the detach's two after them.
+    ASSERT_GT(checksAtCall.size(), 4u);
+    for (std::size_t i = 0; i < checksAtCall.size(); ++i) {
+        const std::size_t last = checksAtCall.size() - 2;
+        const int expected = static_cast<int>(i < 2 ? 0 : i < last ? i - 1 : last - 2);
+        EXPECT_EQ(checksAtCall[i], expected) << t.host.calls[i].method;
+    }
+}
+
+// The host runs its whole queue and then raises one error for the transfers that failed: the run is a
+// failure, shown and logged as such, never "...done".
+TEST(MirrorRunTest, ReportsTransfersTheHostCouldNotMakeAsAFailedRun) {
+    Twinnel t;
+    t.host.local.AddFile(L"/src/a", 1, kDate);
+    t.host.local.AddFile(L"/src/b", 1, kDate);
+    const std::wstring description = L"1 of 2 transfers failed; first: /src/b: Disk full";
+    t.host.FailCall("TransferQueue", description);
+
+    t.form.cmdTwinnel_Click();
+
+    EXPECT_EQ(t.view.messages, Lines{L"Mirroring failed: " + description});
+    EXPECT_EQ(t.view.log, (Lines{L"Transferring file a", L"Transferring file b", L"Actual file transfer...",
+                                 L"Mirroring failed: " + description, L"Quorvel resources freed"}));
+    EXPECT_TRUE(t.host.exited);
+    EXPECT_EQ(t.view.beeps, 0);
+}
+
+TEST(MirrorRunTest, NamesAFailureTheHostGaveNoDescriptionFor) {
+    Twinnel t;
+    t.host.local.AddFile(L"/src/a", 1, kDate);
+    t.host.FailCall("TransferQueue", L"");
+    t.form.cmdTwinnel_Click();
+    EXPECT_EQ(t.view.messages, Lines{L"Mirroring failed: Unknown error"});
 }
 
 TEST(MirrorRunTest, ExitWithNothingAttachedOnlyLogsAndCloses) {

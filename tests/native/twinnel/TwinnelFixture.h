@@ -32,6 +32,8 @@ public:
     bool closed = false;
     std::function<void(const std::wstring&)> onMessage;  // runs while a "message box" is open
     std::function<void(const std::wstring&)> onLog;
+    std::function<void()> onInput;  // runs where the window would handle the user's input during a run
+    int inputChecks = 0;
 
     std::optional<TextField> failingSetText;  // this box refuses its text, as a failing statement
 
@@ -63,7 +65,13 @@ public:
         }
     }
     void Beep() override { ++beeps; }
-    void SetButtonsEnabled(bool enabled) override { buttonStates.push_back(enabled); }
+    void SetRunButtonEnabled(bool enabled) override { buttonStates.push_back(enabled); }
+    void HandlePendingInput() override {
+        ++inputChecks;
+        if (onInput) {
+            onInput();
+        }
+    }
     void Close() override { closed = true; }
 };
 

@@ -2,12 +2,15 @@
 // what arrived where, byte for byte, what a second run does, and what the host was sent.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,8 +54,8 @@ bool Contains(const std::vector<std::wstring>& lines, const std::wstring& line) 
 }
 
 int CountStartingWith(const std::vector<std::wstring>& lines, const std::wstring& prefix) {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                          [&](const std::wstring& l) { return l.rfind(prefix, 0) == 0; }));
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs) {
@@ -127,56 +130,112 @@ protected:
         fs::copy_file(WinePath(TWINNEL_EXE), program_, fs::copy_options::overwrite_existing);
     }
 
-    // Starts Twinnel, fills in the fields as a user types them, presses "Mirror NOW!", waits for the run to
-    // end, reads the log and closes the window.
-    RunResult Mirror(bool localToRemote, const std::wstring& screenshot = L"") {
-        RunResult run;
+    struct Started {
+        PROCESS_INFORMATION process{};
+        HWND window = nullptr;
+    };
+
+    // Starts Twinnel, fills in the fields as a user types them and presses "Mirror NOW!".
+    Started Start(bool localToRemote) {
+        Started started;
         STARTUPINFOW si{};
-    si.cb = sizeof(si);
-        PROCESS_INFORMATION pi{};
+        si.cb = sizeof(si);
         std::wstring cmd = L"\"" + program_.wstring() + L"\"";
-        EXPECT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   folder_.wstring().c_str(), &si, &pi));
-        HWND window = driver::WaitForWindow(L"Quorvel - Twinnel!", 30000);
-        EXPECT_NE(window, nullptr);
-        if (window) {
+        // Once, on a loaded machine, Wine refused a start here: a start that fails is tried again, and the
+        // error is kept for the report.
+        bool created = false;
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+            created = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     folder_.wstring().c_str(), &si, &started.process) != FALSE;
+            if (!created) {
+                error = GetLastError();
+                Sleep(1000);
+            }
+        }
+        EXPECT_TRUE(created) << "Twinnel did not start, error " << error;
+        if (!created) {
+            return started;
+        }
+        started.window = driver::WaitForWindow(L"Quorvel - Twinnel!", 30000);
+        EXPECT_NE(started.window, nullptr);
+        if (HWND window = started.window) {
             auto set = [&](int id, const std::wstring& text) {
                 EXPECT_TRUE(driver::SetText(driver::Control(window, id), text));
             };
-            set(ids::kTxtLocalDir, local_.wstring());
+            set(ids::kTxtLocalDir, localField_.value_or(local_.wstring()));
             set(ids::kTxtHostName, L"127.0.0.1");
             set(ids::kTxtPort, std::to_wstring(FtpServer().port));
             set(ids::kTxtUserName, FtpServer().user);
             set(ids::kTxtPassword, FtpServer().password);
-            set(ids::kTxtRemoteDir, L"/" + remoteName_);
+            set(ids::kTxtRemoteDir, remoteField_.value_or(L"/" + remoteName_));
             driver::Click(driver::Control(window, localToRemote ? ids::kOptLocalToRemote : ids::kOptRemoteToLocal));
             Sleep(200);
             driver::Click(driver::Control(window, ids::kCmdTwinnel));
-            HWND list = driver::Control(window, ids::kLstMsg);
-            const DWORD start = GetTickCount();
-            bool done = false;
-            size_t seen = 0;
-            while (!done && GetTickCount() - start < 300000) {
-                if (HWND box = driver::FindMessageBox(pi.dwProcessId, L"Twinnel")) {
-                    run.messages.push_back(driver::MessageBoxText(box));
-                    driver::PressOk(box);
-                    Sleep(300);
-                }
-                done = driver::WaitForListLine(list, L"Quorvel resources freed", 200, &seen);
+        }
+        return started;
+    }
+
+    // Waits for the process to end (its window closed) and lets it go.
+    static bool Finish(Started& started, DWORD timeoutMs) {
+        if (!started.process.hProcess) {
+            return false;
+        }
+        const bool ended = driver::WaitForExit(started.process.hProcess, timeoutMs);
+        CloseHandle(started.process.hThread);
+        CloseHandle(started.process.hProcess);
+        return ended;
+    }
+
+    // Waits for the run to end, answering its message boxes, and reads the log.
+    static RunResult WaitForRunEnd(const Started& started) {
+        RunResult run;
+        HWND list = driver::Control(started.window, ids::kLstMsg);
+        const DWORD start = GetTickCount();
+        bool done = false;
+        size_t seen = 0;
+        while (!done && GetTickCount() - start < 300000) {
+            if (HWND box = driver::FindMessageBox(started.process.dwProcessId, L"Twinnel")) {
+                run.messages.push_back(driver::MessageBoxText(box));
+                driver::PressOk(box);
+                Sleep(300);
             }
-            EXPECT_TRUE(done) << "the run did not end";
-            run.log = driver::ListLines(list);
+            done = driver::WaitForListLine(list, L"Quorvel resources freed", 200, &seen);
+        }
+        EXPECT_TRUE(done) << "the run did not end";
+        run.log = driver::ListLines(list);
+        return run;
+    }
+
+    // Starts a run, waits for it to end, reads the log and closes the window.
+    RunResult Mirror(bool localToRemote, const std::wstring& screenshot = L"") {
+        RunResult run;
+        Started started = Start(localToRemote);
+        if (HWND window = started.window) {
+            run = WaitForRunEnd(started);
             if (!screenshot.empty()) {
                 EXPECT_TRUE(driver::SaveScreenshot(window, (WinePath(E2E_ARTIFACTS) / screenshot).wstring()));
             }
             PostMessageW(window, WM_CLOSE, 0, 0);
         }
-        EXPECT_TRUE(driver::WaitForExit(pi.hProcess, 30000)) << "Twinnel did not end after its window closed";
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
+        EXPECT_TRUE(Finish(started, 30000)) << "Twinnel did not end after its window closed";
         return run;
     }
 
+    // Every regular file below dir.
+    static std::vector<fs::path> FilesBelow(const fs::path& dir) {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (it->is_regular_file()) {
+                files.push_back(it->path());
+            }
+        }
+        return files;
+    }
+
+    std::optional<std::wstring> localField_, remoteField_;  // what goes into the two directory fields
     fs::path folder_, local_, remote_, program_;
     std::wstring remoteName_;
 };
@@ -207,7 +266,7 @@ TEST_F(MirrorEndToEnd, LocalToRemoteSendsTheTreeThenOnlyWhatChanged) {
     EXPECT_FALSE(Contains(second.log, L"Actual file transfer..."));
 
     WriteBytes(local_ / "site" / "style.css", "body{color:red}\n");  // another size
-    WriteBytes(local_ / "index.html", "<h1>HI</h1>\n");             // same size, newer
+    WriteBytes(local_ / "index.html", "<h1>HI</h1>\n");              // same size, newer
     ShiftTime(local_ / "index.html", 120);
     auto third = Mirror(true);
     EXPECT_TRUE(Contains(third.log, L"Transferring style.css because size is different"));
@@ -261,8 +320,8 @@ TEST_F(MirrorEndToEnd, TheHostReceivesTheArgumentFormsOfEachCaller) {
     };
     EXPECT_TRUE(has("RegisterEventListener ->"));
     EXPECT_TRUE(has("ShowWindow I2=1 ->"));
-    EXPECT_TRUE(has("ConnectEx BSTR|BYREF=\"127.0.0.1\" I4|BYREF=" + std::to_string(FtpServer().port) +
-                    " BSTR|BYREF="));
+    EXPECT_TRUE(
+        has("ConnectEx BSTR|BYREF=\"127.0.0.1\" I4|BYREF=" + std::to_string(FtpServer().port) + " BSTR|BYREF="));
     EXPECT_TRUE(has("ChDir I2=0 BSTR|BYREF="));  // the run enters the roots
     EXPECT_TRUE(has("ChDir I2=1 BSTR|BYREF=\"/" + common::ToUtf8(remoteName_) + "\""));
     EXPECT_TRUE(has("ClearQueue ->"));
@@ -279,6 +338,135 @@ TEST_F(MirrorEndToEnd, TheHostReceivesTheArgumentFormsOfEachCaller) {
     EXPECT_TRUE(has("ExitApp ->"));
     EXPECT_EQ(text.find(common::ToUtf8(FtpServer().password)), std::string::npos) << "the trace shows the password";
     EXPECT_EQ(ReadBytes(remote_ / "sub" / "b.txt"), "b");
+}
+
+// A typo in Local Directory: the host stays wherever it is on the local side. Uploading, that folder (the
+// host's own, here) must not reach the server; downloading, the remote tree must not land in it.
+TEST_F(MirrorEndToEnd, ALocalDirectoryThatDoesNotExistMovesNothing) {
+    WriteBytes(remote_ / "fetched-by-mistake.txt", "remote\n");
+    const fs::path hostFolder = WinePath(FTPAPIHOST_EXE).parent_path();
+    const std::wstring typo = (folder_ / "locla").wstring();
+    localField_ = typo;
+    const std::wstring expected = L"Cannot enter the local directory '" + typo + L"'.";
+    for (const bool localToRemote : {true, false}) {
+        SCOPED_TRACE(localToRemote ? "uploading" : "downloading");
+        auto run = Mirror(localToRemote);
+        EXPECT_EQ(run.messages, std::vector<std::wstring>{expected});
+        EXPECT_TRUE(Contains(run.log, expected));
+        EXPECT_EQ(CountStartingWith(run.log, L"Transferring"), 0);
+        EXPECT_TRUE(!run.log.empty() && run.log.back() == L"Quorvel resources freed");
+    }
+    EXPECT_EQ(FilesBelow(remote_), std::vector<fs::path>{remote_ / "fetched-by-mistake.txt"});
+    EXPECT_FALSE(fs::exists(hostFolder / "fetched-by-mistake.txt"));
+    EXPECT_FALSE(fs::exists(folder_ / "fetched-by-mistake.txt"));
+    EXPECT_FALSE(fs::exists(folder_ / "locla"));
+}
+
+// A Remote Directory that does not exist: the local tree must not go into the login directory.
+TEST_F(MirrorEndToEnd, ARemoteDirectoryThatDoesNotExistMovesNothing) {
+    WriteBytes(local_ / "sent-to-login-directory.txt", "local\n");
+    WriteBytes(local_ / "sub" / "deeper.txt", "local\n");
+    remoteField_ = L"/" + remoteName_ + L"/nope";
+    auto run = Mirror(true);
+    EXPECT_EQ(run.messages, std::vector<std::wstring>{L"Cannot enter the remote directory '" + *remoteField_ + L"'."});
+    EXPECT_EQ(CountStartingWith(run.log, L"Transferring"), 0);
+    EXPECT_FALSE(fs::exists(FtpServer().root / "sent-to-login-directory.txt"));
+    EXPECT_FALSE(fs::exists(FtpServer().root / "sub"));
+    EXPECT_TRUE(FilesBelow(remote_).empty());
+}
+
+// A remote tree deeper than the walk's limit: the walk ends there with a line and the run ends normally. A
+// link to "." ends earlier, where the server itself stops following links; that run ends normally too.
+// (One-letter names keep the deepest local path below 260 characters.)
+TEST_F(MirrorEndToEnd, ADeepOrLoopingRemoteTreeEndsWithoutHarm) {
+    remoteName_ = L"deep-tree";
+    auto run = Mirror(false);
+    EXPECT_TRUE(run.messages.empty()) << common::ToUtf8(run.messages.empty() ? L"" : run.messages[0]);
+    EXPECT_EQ(CountStartingWith(run.log, L"Skipping directory 'd': more than 64 levels deep"), 1);
+    EXPECT_TRUE(Contains(run.log, L"...done"));
+    fs::path deepest = local_;
+    for (int level = 0; level < 64; ++level) {
+        deepest /= "d";
+    }
+    EXPECT_EQ(ReadBytes(deepest / "f.txt"), "x");
+    EXPECT_FALSE(fs::exists(deepest / "d"));
+
+    fs::remove_all(local_);
+    fs::create_directories(local_);
+    remoteName_ = L"loop-tree";
+    run = Mirror(false);
+    EXPECT_TRUE(run.messages.empty()) << common::ToUtf8(run.messages.empty() ? L"" : run.messages[0]);
+    EXPECT_TRUE(Contains(run.log, L"...done"));
+    EXPECT_EQ(ReadBytes(local_ / "l" / "l" / "f.txt"), "x");
+}
+
+// The close box during a run: the walk stops at its next host call, the host is let go and Twinnel ends,
+// without waiting for the rest of the walk and the transfers.
+TEST_F(MirrorEndToEnd, ClosingDuringARunEndsItPromptly) {
+    for (int d = 0; d < 20; ++d) {
+        for (int f = 0; f < 20; ++f) {
+            WriteBytes(local_ / ("d" + std::to_string(100 + d)) / ("f" + std::to_string(f) + ".txt"), "x");
+        }
+    }
+    for (const bool exitButton : {false, true}) {
+        SCOPED_TRACE(exitButton ? "Exit" : "close box");
+        Started started = Start(true);
+        ASSERT_NE(started.window, nullptr);
+        HWND list = driver::Control(started.window, ids::kLstMsg);
+        EXPECT_TRUE(driver::WaitForListLine(list, L"Source: CD to d101", 60000));
+        if (exitButton) {
+            driver::Click(driver::Control(started.window, ids::kCmdExit));
+        } else {
+            PostMessageW(started.window, WM_CLOSE, 0, 0);
+        }
+        EXPECT_TRUE(Finish(started, 20000)) << "Twinnel did not end during its run";
+        EXPECT_TRUE(FilesBelow(remote_).empty()) << "files were sent after the close";
+        EXPECT_FALSE(fs::exists(remote_ / "d119"));  // the walk did not go on
+    }
+}
+
+// The host process dies during a run: Twinnel says the run failed, with the platform's reason, lets the dead
+// object go and stays usable. Kept last in this program: Wine keeps the killed host's class registration
+// until every process of the prefix has ended, and until then a new attach fails ("Class not registered").
+TEST_F(MirrorEndToEnd, AHostKilledDuringARunIsAFailedRunAndTwinnelStaysUsable) {
+    for (int d = 0; d < 20; ++d) {
+        for (int f = 0; f < 20; ++f) {
+            WriteBytes(local_ / ("d" + std::to_string(100 + d)) / ("f" + std::to_string(f) + ".txt"), "x");
+        }
+    }
+    Started started = Start(true);
+    ASSERT_NE(started.window, nullptr);
+    HWND list = driver::Control(started.window, ids::kLstMsg);
+    ASSERT_TRUE(driver::WaitForListLine(list, L"Source: CD to d101", 60000));
+    // The host this test's run started: the only one in the test's own Wine prefix.
+    int killed = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"FtpApiHost.exe") == 0) {
+            if (HANDLE host = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+                killed += TerminateProcess(host, 9) ? 1 : 0;
+                WaitForSingleObject(host, 10000);
+                CloseHandle(host);
+            }
+        }
+    }
+    CloseHandle(snapshot);
+    ASSERT_EQ(killed, 1);
+
+    const RunResult run = WaitForRunEnd(started);
+    ASSERT_EQ(run.messages.size(), 1u);
+    const std::wstring prefix = L"Mirroring failed: ";
+    EXPECT_EQ(run.messages[0].rfind(prefix, 0), 0u) << common::ToUtf8(run.messages[0]);
+    EXPECT_GT(run.messages[0].size(), prefix.size()) << "no reason given";
+    EXPECT_TRUE(Contains(run.log, run.messages[0]));
+    EXPECT_FALSE(Contains(run.log, L"...done"));
+    EXPECT_TRUE(driver::IsEnabled(driver::Control(started.window, ids::kCmdTwinnel)));
+    EXPECT_TRUE(FilesBelow(remote_).empty());
+
+    PostMessageW(started.window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(Finish(started, 30000)) << "Twinnel did not end after its window closed";
 }
 
 }  // namespace

@@ -255,6 +255,59 @@ TEST_F(TwinnelWindowTest, ShowsFailuresInAnOkOnlyBoxWhileTheButtonsAreDisabled) 
               (Lines{L"Quorvel resources freed", L"Quorvel initialized", L"Quorvel resources freed"}));
 }
 
+// During a run the window still answers the user: the close box, "Exit" and Esc cancel the run at its next
+// host call (nothing more is queued or transferred), the host is let go, and the window closes.
+TEST_F(TwinnelWindowTest, CloseExitOrEscapeDuringARunCancelItAndClose) {
+    const struct {
+        const char* what;
+        int how;  // 0 close box, 1 "Exit", 2 Esc
+    } cases[] = {{"close box", 0}, {"Exit", 1}, {"Esc", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes::FakeHost host;
+        host.local.AddFile(L"/src/a.txt", 10, L"2024-01-01 00:00:00");
+        host.local.AddFile(L"/src/sub/b.txt", 20, L"2024-01-01 00:00:00");
+        host.remote.AddDir(L"/dst");
+        const std::wstring folder = FreshTestFolder(std::to_wstring(c.how));
+        win::MirrorWindow window(host.Factory(), profile_, codePage_, protector_, folder);
+        ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+        hwnd_ = window.hwnd();
+        FillFields();
+        SetFocus(Item(kTxtHostName));
+        bool exitEnabledDuringRun = false;
+        // The user acts while the host is busy with the first queue entry: the message waits in the queue,
+        // as input does while a call into another process is under way.
+        host.onCall = [&](const std::string& method) {
+            if (method != "AddToQueue" || host.CountOf("AddToQueue") != 1) {
+                return;
+            }
+            exitEnabledDuringRun = IsWindowEnabled(Item(kCmdExit));
+            if (c.how == 0) {
+                PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+            } else if (c.how == 1) {
+                PostMessageW(Item(kCmdExit), BM_CLICK, 0, 0);
+            } else {
+                PostMessageW(Item(kTxtHostName), WM_KEYDOWN, VK_ESCAPE, 0);
+            }
+            Sleep(100);  // longer than the window waits between looks at its input: the next call sees it
+        };
+
+        SendMessageW(Item(kCmdTwinnel), BM_CLICK, 0, 0);
+
+        EXPECT_TRUE(exitEnabledDuringRun);
+        EXPECT_FALSE(IsWindow(hwnd_));
+        ASSERT_EQ(host.queue.size(), 1u);  // a.txt only: the walk did not go on into sub
+        EXPECT_EQ(host.CountOf("MakeDir"), 0);
+        EXPECT_TRUE(host.transferred.empty());
+        EXPECT_TRUE(host.exited);
+        EXPECT_TRUE(host.listeners.empty());
+        EXPECT_EQ(IniKeys(ReadFileBytes(folder + L"\\Mirror.Ini")).size(), 9u);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {  // the closed window's WM_QUIT
+        }
+    }
+}
+
 TEST_F(TwinnelWindowTest, KeepsTheNewestLineInView) {
     Open();
     for (int i = 0; i < 300; ++i) {
