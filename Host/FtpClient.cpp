@@ -418,7 +418,9 @@ SOCKET FtpSession::OpenData() {
         const Reply r = Command("EPSV");
         const size_t open = r.text.find("(|||");
         if (r.code == 229 && open != std::string::npos) {
-            port = std::atoi(r.text.c_str() + open + 4);
+            // strtol, not atoi: a hostile number must not overflow into a port that looks valid.
+            const long value = std::strtol(r.text.c_str() + open + 4, nullptr, 10);
+            port = value > 0 && value <= 65535 ? static_cast<int>(value) : 0;
         } else {
             epsv_ = false;
         }
@@ -665,12 +667,16 @@ bool FtpSession::SetModificationTime(const std::wstring& path, const DateTime& t
     return Command("MFMT " + FormatTimeVal(t) + " " + Encode(path)).code == 213;
 }
 
-bool FtpSession::Rename(const std::wstring& from, const std::wstring& to) {
+FtpSession::RenameResult FtpSession::Rename(const std::wstring& from, const std::wstring& to) {
     const std::string target = Encode(to);
-    if (Command("RNFR " + Encode(from)).code != 350) {
-        return false;
+    const int code = Command("RNFR " + Encode(from)).code;
+    if (code == 500 || code == 502 || code == 504) {
+        return RenameResult::NotOffered;
     }
-    return Command("RNTO " + target).code / 100 == 2;
+    if (code != 350) {
+        return RenameResult::SourceRefused;
+    }
+    return Command("RNTO " + target).code / 100 == 2 ? RenameResult::Done : RenameResult::TargetRefused;
 }
 
 bool FtpSession::Delete(const std::wstring& path) {

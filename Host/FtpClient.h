@@ -62,8 +62,10 @@ public:
     std::optional<DateTime> ModificationTime(const std::wstring& path);
     // MFMT; false when the server does not offer it or refused.
     bool SetModificationTime(const std::wstring& path, const DateTime& t);
-    // RNFR + RNTO; false when the server refused either (LastReply() says why).
-    bool Rename(const std::wstring& from, const std::wstring& to);
+    // RNFR + RNTO. Refused tells which step the server refused (LastReply() says why); NotOffered: the
+    // server has no RNFR at all.
+    enum class RenameResult { Done, NotOffered, SourceRefused, TargetRefused };
+    RenameResult Rename(const std::wstring& from, const std::wstring& to);
     // DELE; false when the server refused.
     bool Delete(const std::wstring& path);
     // The server's last reply, as a log may show it (never the password).

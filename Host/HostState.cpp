@@ -452,9 +452,22 @@ void HostState::TransferQueue() {
     const std::size_t total = queue_.size();
     std::size_t failed = 0;
     std::wstring firstFailure;
+    // A Windows disk does not tell names apart by letter case: a second download whose name differs from
+    // an earlier one of this run only in case would overwrite it.
+    std::map<std::wstring, std::wstring> downloaded;  // upper-cased local path -> the name that arrived there
     for (std::size_t index = 0; index < queue_.size(); ++index) {
         QueueItem& item = queue_[index];
+        std::wstring key;
+        if (item.direction != Direction::Upload) {
+            key = JoinLocal(item.localDir, item.name);
+            CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+        }
         try {
+            const auto earlier = key.empty() ? downloaded.end() : downloaded.find(key);
+            if (earlier != downloaded.end()) {
+                throw HostFailure(L"skipped: " + earlier->second +
+                                  L" arrived here just before, and Windows does not tell names apart by letter case");
+            }
             switch (item.direction) {
                 case Direction::Upload:
                     Upload(item);
@@ -467,6 +480,9 @@ void HostState::TransferQueue() {
                     break;
             }
             item.state = L"done";
+            if (!key.empty()) {
+                downloaded.emplace(key, item.name);
+            }
         } catch (const HostFailure& failure) {
             item.state = L"failed: " + failure.Text();
         } catch (const std::bad_alloc&) {
@@ -499,12 +515,16 @@ void HostState::Upload(const QueueItem& item) {
     const std::wstring temp = JoinRemote(item.remoteDir, TemporaryRemoteName());
     remoteCache_.erase(item.remoteDir);
     Remote([&](FtpSession& session) {
-        FileHandle file(CreateFileW(Win32Path(JoinLocal(item.localDir, item.name)).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!file.ok()) {
-            throw HostFailure(L"cannot open " + item.name + L": " + LastErrorText());
-        }
+        auto openLocal = [&](FileHandle& file) {
+            file.reset(CreateFileW(Win32Path(JoinLocal(item.localDir, item.name)).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+            if (!file.ok()) {
+                throw HostFailure(L"cannot open " + item.name + L": " + LastErrorText());
+            }
+        };
+        FileHandle file(INVALID_HANDLE_VALUE);
+        openLocal(file);
         FILETIME written{};
         GetFileTime(file.get(), nullptr, nullptr, &written);
         try {
@@ -515,16 +535,32 @@ void HostState::Upload(const QueueItem& item) {
             }
             throw;
         }
-        if (!session.Rename(temp, target)) {
-            const std::wstring refused = session.LastReply();
+        using Result = FtpSession::RenameResult;
+        Result renamed = session.Rename(temp, target);
+        if (renamed == Result::TargetRefused && session.Delete(target)) {
             // Some servers rename only onto a free name. The old copy then goes first, and for a moment
             // the name holds nothing; the log says so.
-            if (!session.Delete(target) || !session.Rename(temp, target)) {
-                session.Delete(temp);
-                throw HostFailure(L"the server would not give the uploaded file its name: " + refused);
-            }
             view_.Log(L"Remote: the server would not rename over " + target +
-                      L", so the old copy was deleted before the new one took its name");
+                      L", so the old copy was deleted to make way for the new one");
+            renamed = session.Rename(temp, target);
+            if (renamed != Result::Done) {
+                // The old copy is gone: the new one stays, whole, under its temporary name.
+                throw HostFailure(L"the old copy was deleted, but the server would not rename " + temp + L" to " +
+                                  item.name + L" (the new copy stays there): " + session.LastReply());
+            }
+        }
+        if (renamed == Result::NotOffered) {
+            // A server without RNFR leaves no way but the old one: straight to the name.
+            session.Delete(temp);
+            view_.Log(L"Remote: the server cannot rename, so " + target + L" was uploaded under its own name");
+            openLocal(file);
+            session.Store(target, file.get());
+            renamed = Result::Done;
+        }
+        if (renamed != Result::Done) {
+            const std::wstring refused = session.LastReply();
+            session.Delete(temp);
+            throw HostFailure(L"the server would not give the uploaded file its name: " + refused);
         }
         session.SetModificationTime(target, ToDateTime(written));
     });

@@ -18,6 +18,8 @@ The user name picks the behaviour for that login: comma-separated words, any pas
   endless-reply   the reply to CWD is a multi-line reply whose lines never stop
   no-final        after a transfer's data the final reply never comes
   no-overwrite    RNTO onto an existing name is refused (553)
+  no-rename       RNFR is not implemented (502)
+  no-rnto         RNTO is always refused (553), though DELE works
   bad-list        LIST (and MLSD) hold lines no parser can read, one of them showing the password
   any-name        RETR of any name sends "data"; the listing names files Windows cannot create
   echo-pass       the login is refused with a reply that repeats the password
@@ -257,6 +259,8 @@ class Handler(socketserver.StreamRequestHandler):
                         raise Killed()
             data.close()
             self.transfer_done()
+        elif verb == "RNFR" and "no-rename" in self.mode:
+            self.reply("502 not implemented")
         elif verb == "RNFR":
             real, _ = self.real(arg)
             if os.path.exists(real):
@@ -269,7 +273,7 @@ class Handler(socketserver.StreamRequestHandler):
             source, self.rename_from = self.rename_from, None
             if not source:
                 self.reply("503 RNFR first")
-            elif "no-overwrite" in self.mode and os.path.exists(real):
+            elif "no-rnto" in self.mode or ("no-overwrite" in self.mode and os.path.exists(real)):
                 self.reply("553 file exists")
             else:
                 os.replace(source, real)

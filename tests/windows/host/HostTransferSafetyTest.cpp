@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -144,6 +145,17 @@ std::wstring ErrorOf(Call&& call) {
         return e.Description();
     }
     return L"<no error>";
+}
+
+// A test name for a case: the letters and digits of its server mode.
+std::string CaseName(const wchar_t* mode) {
+    std::string name;
+    for (const wchar_t* c = mode; *c; ++c) {
+        if (std::iswalnum(*c) && *c < 0x80) {
+            name.push_back(static_cast<char>(*c));
+        }
+    }
+    return name;
 }
 
 bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
@@ -305,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(HostTransferSafetyTest,
                          // Whether a stalled upload is seen while sending or while waiting for the final reply depends
                          // on how much the socket buffers take: either way it fails.
                          ::testing::Values(BrokenUpload{L"die-stor=4194304", 0, kServerGone},
-                                           BrokenUpload{L"stall-stor", 2, L""}));
+                                           BrokenUpload{L"stall-stor", 2, L""}),
+                         [](const auto& info) { return CaseName(info.param.mode); });
 
 // A server that dies at one step of a transfer, whichever: the final name holds the old copy or the whole
 // new one, the failure is reported, and the host stays usable.
@@ -345,7 +358,10 @@ INSTANTIATE_TEST_SUITE_P(HostTransferSafetyTest,
                                            DeathAt{L"MFMT", true},
                                            DeathAt{L"EPSV", false},
                                            DeathAt{L"RETR", false},
-                                           DeathAt{L"MDTM", false}));
+                                           DeathAt{L"MDTM", false}),
+                         [](const auto& info) {
+                             return (info.param.upload ? "Upload" : "Download") + CaseName(info.param.verb);
+                         });
 
 TEST_F(HostTransferSafetyTest, AServerThatDiesWhileListingEnteringOrMakingLeavesTheHostUsable) {
     Host();
@@ -361,19 +377,52 @@ TEST_F(HostTransferSafetyTest, AServerThatDiesWhileListingEnteringOrMakingLeaves
     EXPECT_EQ(Current(kLocal), localDir_.wstring()) << "the host must still answer";
 }
 
-TEST_F(HostTransferSafetyTest, AServerThatRenamesOnlyOntoFreeNamesGetsTheOldCopyDeletedFirst) {
+// Servers that rename in their own ways: only onto a free name, not at all, or (after the old copy went)
+// not even then. The final name never holds a part of the new copy, and what happened is logged.
+struct RenameCase {
+    const wchar_t* mode;
+    const wchar_t* error;  // start of TransferQueue's error, empty for none
+    const wchar_t* log;
+    bool replaced;  // the final name holds the new copy (else nothing: the new copy stays under the temporary name)
+};
+
+class ServerThatRenamesItsOwnWay : public HostTransferSafetyTest, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(ServerThatRenamesItsOwnWay, NeverLeavesAPartOfTheNewCopyAtTheFinalName) {
     WriteBytes(scriptedDir_ / L"a.txt", "old copy");
     WriteBytes(localDir_ / L"a.txt", "the whole new copy");
     Host();
-    ASSERT_EQ(ConnectScripted(L"no-overwrite"), 0);
+    ASSERT_EQ(ConnectScripted(GetParam().mode), 0);
     Enter(kRemote, L"/" + unique_);
     Enter(kLocal, localDir_.wstring());
     Queue(kLocal, L"a.txt");
-    EXPECT_EQ(RunQueue(), L"<no error>");
-    EXPECT_EQ(ReadBytes(scriptedDir_ / L"a.txt"), "the whole new copy");
-    EXPECT_EQ(FilesIn(scriptedDir_), std::vector<std::wstring>{L"a.txt"});
-    EXPECT_EQ(LogLinesWith(L"the old copy was deleted before the new one took its name", 1), 1u);
+    const std::wstring error = RunQueue();
+    if (*GetParam().error == 0) {
+        EXPECT_EQ(error, L"<no error>");
+    } else {
+        EXPECT_TRUE(StartsWith(error, GetParam().error)) << common::ToUtf8(error);
+    }
+    EXPECT_EQ(LogLinesWith(GetParam().log, 1), 1u);
+    const std::vector<std::wstring> files = FilesIn(scriptedDir_);
+    ASSERT_EQ(files.size(), 1u) << "a temporary file was left behind";
+    if (GetParam().replaced) {
+        EXPECT_EQ(files[0], L"a.txt");
+    } else {
+        EXPECT_TRUE(StartsWith(files[0], L".upload-")) << common::ToUtf8(files[0]);
+    }
+    EXPECT_EQ(ReadBytes(scriptedDir_ / files[0]), "the whole new copy");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HostTransferSafetyTest,
+    ServerThatRenamesItsOwnWay,
+    ::testing::Values(RenameCase{L"no-overwrite", L"", L"the old copy was deleted to make way for the new one", true},
+                      RenameCase{L"no-rename", L"", L"the server cannot rename, so ", true},
+                      RenameCase{L"no-rnto",
+                                 L"1 of 1 transfers failed. First: a.txt: the old copy was deleted, but the server "
+                                 L"would not rename ",
+                                 L"the old copy was deleted to make way for the new one", false}),
+    [](const auto& info) { return CaseName(info.param.mode); });
 
 struct BrokenDownload {
     const wchar_t* mode;
@@ -403,7 +452,8 @@ INSTANTIATE_TEST_SUITE_P(
     DownloadThatBreaks,
     ::testing::Values(BrokenDownload{L"die-retr=100000", 0, kServerGone},
                       BrokenDownload{L"stall-retr", 2, L"Transfer stalled: the download moved less than 1 KB in 2 s"},
-                      BrokenDownload{L"no-final", 2, L"The server did not complete its reply within 2 s"}));
+                      BrokenDownload{L"no-final", 2, L"The server did not complete its reply within 2 s"}),
+    [](const auto& info) { return CaseName(info.param.mode); });
 
 TEST_F(HostTransferSafetyTest, AFullDiskOrAReadOnlyFolderFailsItsItemAndTheRestOfTheQueueRuns) {
     if (disks_.size() < 2) {
@@ -453,6 +503,20 @@ TEST_F(HostTransferSafetyTest, NamesWindowsCannotCreateFailTheirItemOnlyAndNothi
     EXPECT_EQ(LinesWith(log, L"Windows does not allow the character '*'"), 1u);
     EXPECT_EQ(LinesWith(log, L"the name is longer than 255 characters"), 1u);
     EXPECT_EQ(LinesWith(log, L"Windows drops a trailing dot or space"), 1u);
+}
+
+TEST_F(HostTransferSafetyTest, ASecondDownloadWhoseNameDiffersOnlyInCaseIsSkippedNotWrittenOverTheFirst) {
+    Host();
+    ASSERT_EQ(ConnectScripted(L"any-name"), 0);
+    Enter(kRemote, L"/" + unique_);
+    Enter(kLocal, localDir_.wstring());
+    for (const wchar_t* name : {L"Readme.txt", L"README.TXT", L"other.txt"}) {
+        Queue(kRemote, name);
+    }
+    EXPECT_EQ(RunQueue(),
+              L"1 of 3 transfers failed. First: README.TXT: skipped: Readme.txt arrived here just before, "
+              L"and Windows does not tell names apart by letter case");
+    EXPECT_EQ(FilesIn(localDir_), (std::vector<std::wstring>{L"Readme.txt", L"other.txt"}));
 }
 
 TEST_F(HostTransferSafetyTest, TheWholeQueueRunsAndOneErrorNamesTheFailedCountAndTheFirstFailure) {
