@@ -629,12 +629,21 @@ Listing FtpSession::List(const std::function<void(const std::wstring&)>& skipped
         }
     }
     if (!mlsd_ && mdtm_) {
-        // LIST shows no seconds; MDTM has them.
+        // LIST shows no seconds; MDTM has them. One question per file: a server answering each just within
+        // the reply limit could stretch one listing without end, so all of them share one such limit.
+        const ULONGLONG deadline = GetTickCount64() + Limits().replyMs;
         for (DirEntry& entry : listing) {
-            if (entry.type == kTypeFile) {
-                if (auto t = ModificationTime(entry.name)) {
-                    entry.date = FormatDate(*t);
+            if (entry.type != kTypeFile) {
+                continue;
+            }
+            if (GetTickCount64() > deadline) {
+                if (skipped) {
+                    skipped(L"The server answers MDTM too slowly: the other dates of this listing have no seconds");
                 }
+                break;
+            }
+            if (auto t = ModificationTime(entry.name)) {
+                entry.date = FormatDate(*t);
             }
         }
     }

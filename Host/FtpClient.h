@@ -53,7 +53,8 @@ public:
     bool Cwd(const std::wstring& path);
     bool Mkd(const std::wstring& path);
     // The current directory's entries: MLSD where offered, else LIST (with MDTM for the files' seconds).
-    // Lines that cannot be read are left out and told to skipped, one log line each.
+    // Lines that cannot be read are left out and told to skipped, one log line each (as is an MDTM
+    // given up on for its slowness).
     Listing List(const std::function<void(const std::wstring&)>& skipped = {});
     // Downloads path into file (positioned at its start).
     void Retrieve(const std::wstring& path, HANDLE file);

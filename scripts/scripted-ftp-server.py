@@ -24,6 +24,7 @@ The user name picks the behaviour for that login: comma-separated words, any pas
   any-name        RETR of any name sends "data"; the listing names files Windows cannot create
   echo-pass       the login is refused with a reply that repeats the password
   die-at=VERB     the server drops the connection, unanswered, when the client sends VERB
+  slow-mdtm       LIST (no MLST) of twenty files, each MDTM answered after a second
 """
 import calendar
 import os
@@ -108,6 +109,10 @@ class Handler(socketserver.StreamRequestHandler):
                 "-rw-r--r--   1 u  g  5 Foo  2  2020 month.txt",
                 "-rw-r--r--   1 u  g  x Jan  2  2020 " + self.password + ".txt",
             ]
+        if "slow-mdtm" in self.mode:
+            return ["-rw-r--r--   1 u  g  5 Jan  2  2020 f%02d.txt" % i for i in range(20)]
+        if "slow-mdtm" in self.mode:
+            return ["-rw-r--r--   1 u  g  5 Jan  2  2020 f%02d.txt" % i for i in range(20)]
         if "any-name" in self.mode:
             names = ["CON", "aux.txt", "a*b?c", "n" * 300, "ok.txt"]
             return ["type=file;size=4;modify=20200102030405; " + n for n in names]
@@ -163,7 +168,7 @@ class Handler(socketserver.StreamRequestHandler):
                 self.reply("230 logged in")
         elif verb == "FEAT":
             features = [" MDTM", " MFMT", " SIZE", " UTF8"]
-            if "list" not in self.mode and "bad-list" not in self.mode:
+            if not {"list", "bad-list", "slow-mdtm"} & self.mode.keys():
                 features.append(" MLST type*;size*;modify*;")
             self.reply("211-Features:\r\n" + "\r\n".join(features) + "\r\n211 End")
         elif verb in ("TYPE", "OPTS"):
@@ -292,6 +297,9 @@ class Handler(socketserver.StreamRequestHandler):
                 self.reply('257 "%s" created' % virtual)
             except OSError:
                 self.reply("550 cannot create")
+        elif verb == "MDTM" and "slow-mdtm" in self.mode:
+            time.sleep(1)
+            self.reply("213 20200102030405")
         elif verb == "MDTM":
             real, _ = self.real(arg)
             if os.path.isfile(real):

@@ -556,6 +556,17 @@ TEST_F(HostTransferSafetyTest, AListingOrAReplyThatTricklesOrNeverEndsEndsTheCal
     }
 }
 
+TEST_F(HostTransferSafetyTest, AListingWhoseMdtmAnswersAreEachJustInTimeEndsWithinOneLimit) {
+    Host(2);
+    ASSERT_EQ(ConnectScripted(L"slow-mdtm"), 0);
+    std::int32_t side = kRemote;
+    ASSERT_EQ(api_->GetDirItemCount(side), 20);  // twenty MDTM of a second each would take twenty
+    EXPECT_EQ(LogLinesWith(L"The server answers MDTM too slowly", 1), 1u);
+    std::int32_t first = 0, last = 19;
+    EXPECT_EQ(api_->GetDirItemText(side, first, common::DirItemDate), L"2020-01-02 03:04:05");
+    EXPECT_EQ(api_->GetDirItemText(side, last, common::DirItemDate), L"2020-01-02 00:00:00");
+}
+
 TEST_F(HostTransferSafetyTest, NamesOfDotsAndSpacesNeverMoveEitherSideOrGetMadeOrQueued) {
     fs::create_directories(localDir_ / L"inner");
     Host();
