@@ -453,7 +453,7 @@ SOCKET FtpSession::OpenData() {
     return s;
 }
 
-void FtpSession::DataCommand(const std::string& command, HANDLE readFrom, HANDLE writeTo) {
+std::int64_t FtpSession::DataCommand(const std::string& command, HANDLE readFrom, HANDLE writeTo) {
     SocketOwner data(OpenData());
     Reply r = Command(command);
     if (r.code != 150 && r.code != 125) {
@@ -463,6 +463,7 @@ void FtpSession::DataCommand(const std::string& command, HANDLE readFrom, HANDLE
     u_long nonBlocking = 1;
     ioctlsocket(data.get(), FIONBIO, &nonBlocking);
     std::vector<char> buffer(64 * 1024);
+    std::int64_t moved = 0;
     std::wstring broken;      // the network side failed: the session's state is unknown
     std::wstring localError;  // the local file failed: the server may still answer
     StallGuard guard;
@@ -488,6 +489,7 @@ void FtpSession::DataCommand(const std::string& command, HANDLE readFrom, HANDLE
                 break;
             }
             guard.Moved(n);
+            moved += n;
             DWORD written = 0;
             if (!WriteFile(writeTo, buffer.data(), static_cast<DWORD>(n), &written, nullptr) ||
                 written != static_cast<DWORD>(n)) {
@@ -524,6 +526,7 @@ void FtpSession::DataCommand(const std::string& command, HANDLE readFrom, HANDLE
                 }
                 sent += static_cast<DWORD>(n);
                 guard.Moved(n);
+                moved += n;
             }
             if (!broken.empty()) {
                 break;
@@ -550,6 +553,7 @@ void FtpSession::DataCommand(const std::string& command, HANDLE readFrom, HANDLE
     if (r.code / 100 != 2) {
         throw HostFailure(L"The transfer failed: " + ServerText(r.text));
     }
+    return moved;
 }
 
 std::string FtpSession::ReadAllData(const std::string& command) {
@@ -651,11 +655,41 @@ Listing FtpSession::List(const std::function<void(const std::wstring&)>& skipped
 }
 
 void FtpSession::Retrieve(const std::wstring& path, HANDLE file) {
-    DataCommand("RETR " + Encode(path), nullptr, file);
+    const auto expected = Size(path);
+    const std::int64_t received = DataCommand("RETR " + Encode(path), nullptr, file);
+    // The file may have changed in between: only a second answer that disagrees as well counts.
+    if (expected && *expected != received) {
+        const auto now = Size(path);
+        if (now && *now != received) {
+            throw HostFailure(L"The download ended early: " + std::to_wstring(received) + L" of " +
+                              std::to_wstring(*now) + L" bytes");
+        }
+    }
 }
 
 void FtpSession::Store(const std::wstring& path, HANDLE file) {
-    DataCommand("STOR " + Encode(path), file, nullptr);
+    const std::int64_t sent = DataCommand("STOR " + Encode(path), file, nullptr);
+    const auto stored = Size(path);
+    if (stored && *stored != sent) {
+        throw HostFailure(L"The server kept " + std::to_wstring(*stored) + L" of the " + std::to_wstring(sent) +
+                          L" bytes sent");
+    }
+}
+
+std::optional<std::int64_t> FtpSession::Size(const std::wstring& path) {
+    const Reply r = Command("SIZE " + Encode(path));
+    if (r.code != 213 || r.text.size() < 5) {
+        return std::nullopt;
+    }
+    std::int64_t size = 0;
+    for (size_t i = 4; i < r.text.size(); ++i) {
+        const char c = r.text[i];
+        if (c < '0' || c > '9' || i > 4 + 17) {
+            return std::nullopt;
+        }
+        size = size * 10 + (c - '0');
+    }
+    return size;
 }
 
 std::optional<DateTime> FtpSession::ModificationTime(const std::wstring& path) {

@@ -56,9 +56,13 @@ public:
     // Lines that cannot be read are left out and told to skipped, one log line each (as is an MDTM
     // given up on for its slowness).
     Listing List(const std::function<void(const std::wstring&)>& skipped = {});
-    // Downloads path into file (positioned at its start).
+    // Downloads path into file (positioned at its start). Where the server tells sizes (SIZE), a
+    // transfer that moved another number of bytes than the file holds fails: a data connection that
+    // ended early looks like a complete one otherwise.
     void Retrieve(const std::wstring& path, HANDLE file);
     void Store(const std::wstring& path, HANDLE file);
+    // SIZE; nullopt when the server does not tell.
+    std::optional<std::int64_t> Size(const std::wstring& path);
     // MDTM; nullopt when the server has no such command or no time for the path.
     std::optional<DateTime> ModificationTime(const std::wstring& path);
     // MFMT; false when the server does not offer it or refused.
@@ -92,7 +96,8 @@ private:
     SOCKET OpenData();
     // Runs a transfer command over a fresh data connection: received data goes to writeTo, or readFrom
     // is sent to the server.
-    void DataCommand(const std::string& command, HANDLE readFrom, HANDLE writeTo);
+    // Returns the number of bytes moved.
+    std::int64_t DataCommand(const std::string& command, HANDLE readFrom, HANDLE writeTo);
     std::string ReadAllData(const std::string& command);
     void Fail(const std::wstring& what);
     void CloseControl() noexcept;

@@ -464,7 +464,7 @@ void HostState::TransferQueue() {
         }
         try {
             const auto earlier = key.empty() ? downloaded.end() : downloaded.find(key);
-            if (earlier != downloaded.end()) {
+            if (earlier != downloaded.end() && earlier->second != item.name) {
                 throw HostFailure(L"skipped: " + earlier->second +
                                   L" arrived here just before, and Windows does not tell names apart by letter case");
             }

@@ -25,6 +25,8 @@ The user name picks the behaviour for that login: comma-separated words, any pas
   echo-pass       the login is refused with a reply that repeats the password
   die-at=VERB     the server drops the connection, unanswered, when the client sends VERB
   slow-mdtm       LIST (no MLST) of twenty files, each MDTM answered after a second
+  short-retr      a RETR sends half the file, closes the data connection in order and reports success
+  short-stor      a STOR keeps only half of what was sent and reports success
 """
 import calendar
 import os
@@ -230,6 +232,8 @@ class Handler(socketserver.StreamRequestHandler):
                 time.sleep(0.2)
                 drop(data)
                 raise Killed()
+            if "short-retr" in self.mode:
+                content = content[: len(content) // 2]
             if "stall-retr" in self.mode:
                 data.sendall(content[:100])
                 time.sleep(TRICKLE_SECONDS)
@@ -263,6 +267,8 @@ class Handler(socketserver.StreamRequestHandler):
                         drop(data)
                         raise Killed()
             data.close()
+            if "short-stor" in self.mode:
+                os.truncate(real, received // 2)
             self.transfer_done()
         elif verb == "RNFR" and "no-rename" in self.mode:
             self.reply("502 not implemented")
@@ -297,6 +303,12 @@ class Handler(socketserver.StreamRequestHandler):
                 self.reply('257 "%s" created' % virtual)
             except OSError:
                 self.reply("550 cannot create")
+        elif verb == "SIZE":
+            real, _ = self.real(arg)
+            if os.path.isfile(real):
+                self.reply("213 %d" % os.path.getsize(real))
+            else:
+                self.reply("550 no such file")
         elif verb == "MDTM" and "slow-mdtm" in self.mode:
             time.sleep(1)
             self.reply("213 20200102030405")

@@ -317,7 +317,9 @@ INSTANTIATE_TEST_SUITE_P(HostTransferSafetyTest,
                          // Whether a stalled upload is seen while sending or while waiting for the final reply depends
                          // on how much the socket buffers take: either way it fails.
                          ::testing::Values(BrokenUpload{L"die-stor=4194304", 0, kServerGone},
-                                           BrokenUpload{L"stall-stor", 2, L""}),
+                                           BrokenUpload{L"stall-stor", 2, L""},
+                                           BrokenUpload{L"short-stor", 0,
+                                                        L"The server kept 3145728 of the 6291456 bytes sent"}),
                          [](const auto& info) { return CaseName(info.param.mode); });
 
 // A server that dies at one step of a transfer, whichever: the final name holds the old copy or the whole
@@ -452,7 +454,8 @@ INSTANTIATE_TEST_SUITE_P(
     DownloadThatBreaks,
     ::testing::Values(BrokenDownload{L"die-retr=100000", 0, kServerGone},
                       BrokenDownload{L"stall-retr", 2, L"Transfer stalled: the download moved less than 1 KB in 2 s"},
-                      BrokenDownload{L"no-final", 2, L"The server did not complete its reply within 2 s"}),
+                      BrokenDownload{L"no-final", 2, L"The server did not complete its reply within 2 s"},
+                      BrokenDownload{L"short-retr", 0, L"The download ended early: 150000 of 300000 bytes"}),
     [](const auto& info) { return CaseName(info.param.mode); });
 
 TEST_F(HostTransferSafetyTest, AFullDiskOrAReadOnlyFolderFailsItsItemAndTheRestOfTheQueueRuns) {
