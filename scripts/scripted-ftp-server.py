@@ -25,6 +25,8 @@ The user name picks the behaviour for that login: comma-separated words, any pas
   echo-pass       the login is refused with a reply that repeats the password
   die-at=VERB     the server drops the connection, unanswered, when the client sends VERB
   slow-mdtm       LIST (no MLST) of twenty files, each MDTM answered after a second
+  flood-reply     the reply to CWD is a multi-line reply whose lines come as fast as they can, for ever
+  flood-list      a listing that never ends, as fast as it can
   short-retr      a RETR sends half the file, closes the data connection in order and reports success
   short-stor      a STOR keeps only half of what was sent and reports success
 """
@@ -101,6 +103,11 @@ class Handler(socketserver.StreamRequestHandler):
         while time.time() < end:
             time.sleep(0.5)
             sock.sendall(b"-")
+
+    def flood(self, sock, block):
+        end = time.time() + TRICKLE_SECONDS
+        while time.time() < end:
+            sock.sendall(block)
 
     def listing_lines(self, mlsd):
         if "bad-list" in self.mode:
@@ -181,6 +188,10 @@ class Handler(socketserver.StreamRequestHandler):
             if "trickle-reply" in self.mode:
                 self.trickle(self.connection, b"250 ")
                 raise Killed()
+            if "flood-reply" in self.mode:
+                self.connection.sendall(b"250-here it comes\r\n")
+                self.flood(self.connection, b" and more\r\n" * 4096)
+                raise Killed()
             if "endless-reply" in self.mode:
                 self.connection.sendall(b"250-here it comes\r\n")
                 end = time.time() + TRICKLE_SECONDS
@@ -204,6 +215,12 @@ class Handler(socketserver.StreamRequestHandler):
             if not data:
                 return
             self.reply("150 listing")
+            if "flood-list" in self.mode:
+                try:
+                    self.flood(data, b"x" * 65536)
+                finally:
+                    drop(data)
+                raise Killed()
             if "trickle-list" in self.mode:
                 try:
                     self.trickle(data, b"t")

@@ -559,6 +559,21 @@ TEST_F(HostTransferSafetyTest, AListingOrAReplyThatTricklesOrNeverEndsEndsTheCal
     }
 }
 
+TEST_F(HostTransferSafetyTest, AReplyOrAListingThatFloodsWithoutEndIsCutOff) {
+    Host();
+    Enter(kLocal, localDir_.wstring());
+    ASSERT_EQ(ConnectScripted(L"flood-list"), 0);
+    std::int32_t side = kRemote;
+    EXPECT_EQ(ErrorOf([&] { api_->GetDirItemCount(side); }), L"The listing is larger than the host accepts (64 MB)");
+    ASSERT_EQ(ConnectScripted(L"flood-reply"), 0);
+    const size_t before = LinesWith(HostLog(), L"Remote: cannot enter walk");
+    const std::wstring error = ErrorOf([&] { Enter(kRemote, L"walk"); });
+    EXPECT_TRUE(error == L"The server sent an overlong reply" ||
+                LogLinesWith(L"Remote: cannot enter walk", before + 1) > before)
+        << common::ToUtf8(error);
+    EXPECT_EQ(Current(kLocal), localDir_.wstring()) << "the host must still answer";
+}
+
 TEST_F(HostTransferSafetyTest, AListingWhoseMdtmAnswersAreEachJustInTimeEndsWithinOneLimit) {
     Host(2);
     ASSERT_EQ(ConnectScripted(L"slow-mdtm"), 0);
