@@ -1,10 +1,12 @@
 // The FTP protocol side of the host; see FtpClient.h. Every wait has a time limit so that a silent server
-// cannot hang the host (and with it every client blocked in a call) for ever.
+// cannot hang the host (and with it every client blocked in a call) for ever, and the limits hold for the
+// whole reply or stall window, so that a server dribbling a byte now and then cannot stretch them either.
 #include "FtpClient.h"
 
 #include <ws2tcpip.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,11 +16,40 @@
 namespace host {
 namespace {
 
-constexpr DWORD kIoTimeoutMs = 30000;
-constexpr long kConnectTimeoutSec = 15;
+// A transfer that moves less than this in one stall window is taken as stalled.
+constexpr std::int64_t kStallFloorBytes = 1024;
+// One reply (all its lines) and one listing may not grow without end.
+constexpr size_t kMaxReplyBytes = 1024 * 1024;
+constexpr size_t kMaxListingBytes = 64 * 1024 * 1024;
+
+struct NetLimits {
+    DWORD replyMs = 30000;  // a whole control reply
+    DWORD stallMs = 30000;  // the window in which a transfer must move kStallFloorBytes
+    long connectSec = 15;
+};
+
+const NetLimits& Limits() {
+    static const NetLimits limits = [] {
+        NetLimits l;
+        wchar_t text[16] = {};
+        const DWORD n = GetEnvironmentVariableW(L"FTPAPIHOST_TIMEOUT", text, 16);
+        const long seconds = n > 0 && n < 16 ? std::wcstol(text, nullptr, 10) : 0;
+        if (seconds > 0 && seconds <= 3600) {
+            l.replyMs = l.stallMs = static_cast<DWORD>(seconds * 1000);
+            l.connectSec = seconds;
+        }
+        return l;
+    }();
+    return limits;
+}
+
+std::wstring Seconds(DWORD ms) {
+    return std::to_wstring(ms / 1000) + L" s";
+}
 
 void SetTimeouts(SOCKET s) {
-    const DWORD timeout = kIoTimeoutMs;
+    // A backstop only: the waits below bound every read by a deadline of their own.
+    const DWORD timeout = Limits().replyMs;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     // Every command goes out in one write and the host then waits for its answer, and a file's last
@@ -26,6 +57,19 @@ void SetTimeouts(SOCKET s) {
     // acknowledged could only wait for the peer's delayed acknowledgement.
     const BOOL noDelay = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+}
+
+// Waits until s can be read (or written) or the deadline (GetTickCount64) passes: 1 ready, 0 timed out,
+// -1 failed.
+int WaitUntil(SOCKET s, bool write, ULONGLONG deadline) {
+    const ULONGLONG now = GetTickCount64();
+    const ULONGLONG left = deadline > now ? deadline - now : 0;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval limit{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+    const int n = select(0, write ? nullptr : &set, write ? &set : nullptr, nullptr, &limit);
+    return n < 0 ? -1 : n > 0 ? 1 : 0;
 }
 
 // Connects with a time limit; INVALID_SOCKET on failure.
@@ -46,7 +90,7 @@ SOCKET ConnectTo(const sockaddr* address, int length) {
     FD_ZERO(&failed);
     FD_SET(s, &writable);
     FD_SET(s, &failed);
-    timeval limit{kConnectTimeoutSec, 0};
+    timeval limit{Limits().connectSec, 0};
     if (select(0, nullptr, &writable, &failed, &limit) != 1 || !FD_ISSET(s, &writable)) {
         closesocket(s);
         return INVALID_SOCKET;
@@ -62,6 +106,49 @@ SOCKET ConnectTo(const sockaddr* address, int length) {
     ioctlsocket(s, FIONBIO, &nonBlocking);
     SetTimeouts(s);
     return s;
+}
+
+// Counts what a transfer moves per stall window; Ok() is false once a window ended below the floor.
+class StallGuard {
+public:
+    StallGuard() noexcept : end_(GetTickCount64() + Limits().stallMs) {}
+    ULONGLONG WindowEnd() const noexcept { return end_; }
+    void Moved(std::int64_t bytes) noexcept { moved_ += bytes; }
+    bool Ok() noexcept {
+        const ULONGLONG now = GetTickCount64();
+        if (now < end_) {
+            return true;
+        }
+        if (moved_ < kStallFloorBytes) {
+            return false;
+        }
+        moved_ = 0;
+        end_ = now + Limits().stallMs;
+        return true;
+    }
+
+private:
+    ULONGLONG end_;
+    std::int64_t moved_ = 0;
+};
+
+std::wstring StalledText(const wchar_t* what) {
+    return std::wstring(L"Transfer stalled: ") + what + L" moved less than 1 KB in " + Seconds(Limits().stallMs);
+}
+
+std::wstring SystemErrorText(DWORD error) {
+    wchar_t* buffer = nullptr;
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = n && buffer ? std::wstring(buffer, n) : L"Windows error " + std::to_wstring(error);
+    if (buffer) {
+        LocalFree(buffer);
+    }
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+        text.pop_back();
+    }
+    return text;
 }
 
 class SocketOwner {
@@ -139,15 +226,16 @@ ConnectResult FtpSession::Open(const std::wstring& host,
     try {
         Reply r = session->ReadReply();
         if (r.code != 220) {
-            why = L"Server refused the connection: " + Widen(r.text);
+            why = L"Server refused the connection: " + session->ServerText(r.text);
             return ConnectResult::Unreachable;
         }
+        session->secret_ = common::ToUtf8(password);
         r = session->Command("USER " + common::ToUtf8(user));
         if (r.code == 331) {
             r = session->Command("PASS " + common::ToUtf8(password));
         }
         if (r.code != 230 && r.code != 202) {
-            why = L"Login refused: " + Widen(r.text);
+            why = L"Login refused: " + session->ServerText(r.text);
             return ConnectResult::LoginRefused;
         }
         r = session->Command("FEAT");
@@ -171,7 +259,7 @@ ConnectResult FtpSession::Open(const std::wstring& host,
         }
         r = session->Command("TYPE I");
         if (r.code != 200) {
-            why = L"Server refused binary mode: " + Widen(r.text);
+            why = L"Server refused binary mode: " + session->ServerText(r.text);
             return ConnectResult::ProtocolError;
         }
     } catch (const HostFailure& failure) {
@@ -202,10 +290,23 @@ void FtpSession::Fail(const std::wstring& what) {
     throw HostFailure(what);
 }
 
+std::wstring FtpSession::ServerText(const std::string& text) const {
+    std::string masked = text;
+    if (!secret_.empty()) {
+        for (size_t at = masked.find(secret_); at != std::string::npos; at = masked.find(secret_, at + 3)) {
+            masked.replace(at, secret_.size(), "***");
+        }
+    }
+    return Widen(masked);
+}
+
 void FtpSession::Send(const std::string& command) {
     if (control_ == INVALID_SOCKET) {
         throw HostFailure(L"Connection to the server was lost");
     }
+    // Commands and replies go strictly in turn: anything still unread was never asked for, and taking it
+    // as the answer to this command would pair every later command with an earlier reply.
+    pending_.clear();
     const std::string line = command + "\r\n";
     if (!SendAll(control_, line.data(), line.size())) {
         Fail(L"Connection to the server was lost");
@@ -213,7 +314,8 @@ void FtpSession::Send(const std::string& command) {
 }
 
 FtpSession::Reply FtpSession::ReadReply() {
-    auto readLine = [this]() {
+    const ULONGLONG deadline = GetTickCount64() + Limits().replyMs;
+    auto readLine = [this, deadline]() {
         for (;;) {
             const size_t eol = pending_.find('\n');
             if (eol != std::string::npos) {
@@ -227,8 +329,15 @@ FtpSession::Reply FtpSession::ReadReply() {
             if (pending_.size() > 65536) {
                 Fail(L"The server sent an overlong reply");
             }
+            if (control_ == INVALID_SOCKET) {
+                Fail(L"Connection to the server was lost");
+            }
+            const int ready = WaitUntil(control_, false, deadline);
+            if (ready == 0) {
+                Fail(L"The server did not complete its reply within " + Seconds(Limits().replyMs));
+            }
             char buffer[4096];
-            const int n = control_ == INVALID_SOCKET ? -1 : recv(control_, buffer, sizeof buffer, 0);
+            const int n = ready < 0 ? -1 : recv(control_, buffer, sizeof buffer, 0);
             if (n <= 0) {
                 Fail(L"Connection to the server was lost");
             }
@@ -254,8 +363,12 @@ FtpSession::Reply FtpSession::ReadReply() {
         do {
             line = readLine();
             reply.text += "\n" + line;
+            if (reply.text.size() > kMaxReplyBytes) {
+                Fail(L"The server sent an overlong reply");
+            }
         } while (line.compare(0, 4, end) != 0);
     }
+    lastReply_ = ServerText(reply.text);
     return reply;
 }
 
@@ -305,7 +418,9 @@ SOCKET FtpSession::OpenData() {
         const Reply r = Command("EPSV");
         const size_t open = r.text.find("(|||");
         if (r.code == 229 && open != std::string::npos) {
-            port = std::atoi(r.text.c_str() + open + 4);
+            // strtol, not atoi: a hostile number must not overflow into a port that looks valid.
+            const long value = std::strtol(r.text.c_str() + open + 4, nullptr, 10);
+            port = value > 0 && value <= 65535 ? static_cast<int>(value) : 0;
         } else {
             epsv_ = false;
         }
@@ -338,24 +453,47 @@ SOCKET FtpSession::OpenData() {
     return s;
 }
 
-void FtpSession::DataCommand(const std::string& command, HANDLE readFrom, HANDLE writeTo) {
+std::int64_t FtpSession::DataCommand(const std::string& command, HANDLE readFrom, HANDLE writeTo) {
     SocketOwner data(OpenData());
     Reply r = Command(command);
     if (r.code != 150 && r.code != 125) {
-        throw HostFailure(L"The server refused: " + Widen(r.text));
+        throw HostFailure(L"The server refused: " + ServerText(r.text));
     }
+    // Non-blocking, so that no single send can outlast the stall window.
+    u_long nonBlocking = 1;
+    ioctlsocket(data.get(), FIONBIO, &nonBlocking);
     std::vector<char> buffer(64 * 1024);
-    bool ioFailed = false;
+    std::int64_t moved = 0;
+    std::wstring broken;      // the network side failed: the session's state is unknown
+    std::wstring localError;  // the local file failed: the server may still answer
+    StallGuard guard;
     if (writeTo) {
         for (;;) {
-            const int n = recv(data.get(), buffer.data(), static_cast<int>(buffer.size()), 0);
+            const int ready = WaitUntil(data.get(), false, guard.WindowEnd());
+            if (!guard.Ok()) {
+                broken = StalledText(L"the download");
+                break;
+            }
+            if (ready == 0) {
+                continue;
+            }
+            const int n = ready < 0 ? -1 : recv(data.get(), buffer.data(), static_cast<int>(buffer.size()), 0);
             if (n == 0) {
                 break;
             }
+            if (n < 0) {
+                if (ready > 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+                    continue;
+                }
+                broken = L"The transfer broke off";
+                break;
+            }
+            guard.Moved(n);
+            moved += n;
             DWORD written = 0;
-            if (n < 0 || !WriteFile(writeTo, buffer.data(), static_cast<DWORD>(n), &written, nullptr) ||
+            if (!WriteFile(writeTo, buffer.data(), static_cast<DWORD>(n), &written, nullptr) ||
                 written != static_cast<DWORD>(n)) {
-                ioFailed = true;
+                localError = L"cannot write the local file: " + SystemErrorText(GetLastError());
                 break;
             }
         }
@@ -363,56 +501,105 @@ void FtpSession::DataCommand(const std::string& command, HANDLE readFrom, HANDLE
         for (;;) {
             DWORD got = 0;
             if (!ReadFile(readFrom, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-                ioFailed = true;
+                localError = L"cannot read the local file: " + SystemErrorText(GetLastError());
                 break;
             }
             if (got == 0) {
                 break;
             }
-            if (!SendAll(data.get(), buffer.data(), got)) {
-                ioFailed = true;
+            for (DWORD sent = 0; sent < got && broken.empty();) {
+                const int ready = WaitUntil(data.get(), true, guard.WindowEnd());
+                if (!guard.Ok()) {
+                    broken = StalledText(L"the upload");
+                    break;
+                }
+                if (ready == 0) {
+                    continue;
+                }
+                const int n = ready < 0 ? -1 : send(data.get(), buffer.data() + sent, static_cast<int>(got - sent), 0);
+                if (n < 0) {
+                    if (ready > 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+                        continue;
+                    }
+                    broken = L"The transfer broke off";
+                    break;
+                }
+                sent += static_cast<DWORD>(n);
+                guard.Moved(n);
+                moved += n;
+            }
+            if (!broken.empty()) {
                 break;
             }
         }
-        shutdown(data.get(), SD_SEND);
+        if (broken.empty() && localError.empty()) {
+            shutdown(data.get(), SD_SEND);
+        }
     }
-    if (ioFailed) {
+    if (!broken.empty()) {
         // The server's final reply may never come for a broken transfer: give the session up.
-        Fail(L"The transfer broke off");
+        Fail(broken);
     }
     data.reset();
+    if (!localError.empty()) {
+        // Closing the data connection early tells the server; its answer is of no interest then.
+        try {
+            ReadReply();
+        } catch (const HostFailure&) {
+        }
+        throw HostFailure(localError);
+    }
     r = ReadReply();
     if (r.code / 100 != 2) {
-        throw HostFailure(L"The transfer failed: " + Widen(r.text));
+        throw HostFailure(L"The transfer failed: " + ServerText(r.text));
     }
+    return moved;
 }
 
 std::string FtpSession::ReadAllData(const std::string& command) {
     SocketOwner data(OpenData());
     Reply r = Command(command);
     if (r.code != 150 && r.code != 125) {
-        throw HostFailure(L"The server refused to list: " + Widen(r.text));
+        throw HostFailure(L"The server refused to list: " + ServerText(r.text));
     }
+    u_long nonBlocking = 1;
+    ioctlsocket(data.get(), FIONBIO, &nonBlocking);
     std::string all;
     char buffer[16384];
+    StallGuard guard;
     for (;;) {
-        const int n = recv(data.get(), buffer, sizeof buffer, 0);
+        const int ready = WaitUntil(data.get(), false, guard.WindowEnd());
+        if (!guard.Ok()) {
+            Fail(StalledText(L"the listing"));
+        }
+        if (ready == 0) {
+            continue;
+        }
+        const int n = ready < 0 ? -1 : recv(data.get(), buffer, sizeof buffer, 0);
         if (n == 0) {
             break;
         }
         if (n < 0) {
+            if (ready > 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+                continue;
+            }
             Fail(L"The listing broke off");
         }
+        guard.Moved(n);
         all.append(buffer, static_cast<size_t>(n));
+        if (all.size() > kMaxListingBytes) {
+            Fail(L"The listing is larger than the host accepts (" + std::to_wstring(kMaxListingBytes >> 20) + L" MB)");
+        }
     }
+    data.reset();
     r = ReadReply();
     if (r.code / 100 != 2) {
-        throw HostFailure(L"The listing failed: " + Widen(r.text));
+        throw HostFailure(L"The listing failed: " + ServerText(r.text));
     }
     return all;
 }
 
-Listing FtpSession::List() {
+Listing FtpSession::List(const std::function<void(const std::wstring&)>& skipped) {
     const std::string text = ReadAllData(mlsd_ ? "MLSD" : "LIST");
     SYSTEMTIME now;
     GetSystemTime(&now);
@@ -429,18 +616,38 @@ Listing FtpSession::List() {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        auto entry = mlsd_ ? ParseMlsdLine(line) : ParseListLine(line, today);
+        bool unreadable = false;
+        auto entry = mlsd_ ? ParseMlsdLine(line, &unreadable) : ParseListLine(line, today, &unreadable);
         if (entry) {
             listing.push_back(std::move(*entry));
+        } else if (unreadable && skipped) {
+            // A user whose file does not show must be able to find out why.
+            constexpr size_t kShown = 300;
+            std::wstring shown = ServerText(line.size() > kShown ? line.substr(0, kShown) + "..." : line);
+            for (wchar_t& c : shown) {
+                if (c < 0x20 || c == 0x7f) {
+                    c = L'?';
+                }
+            }
+            skipped(L"Skipped a listing line the host cannot read: " + shown);
         }
     }
     if (!mlsd_ && mdtm_) {
-        // LIST shows no seconds; MDTM has them.
+        // LIST shows no seconds; MDTM has them. One question per file: a server answering each just within
+        // the reply limit could stretch one listing without end, so all of them share one such limit.
+        const ULONGLONG deadline = GetTickCount64() + Limits().replyMs;
         for (DirEntry& entry : listing) {
-            if (entry.type == kTypeFile) {
-                if (auto t = ModificationTime(entry.name)) {
-                    entry.date = FormatDate(*t);
+            if (entry.type != kTypeFile) {
+                continue;
+            }
+            if (GetTickCount64() > deadline) {
+                if (skipped) {
+                    skipped(L"The server answers MDTM too slowly: the other dates of this listing have no seconds");
                 }
+                break;
+            }
+            if (auto t = ModificationTime(entry.name)) {
+                entry.date = FormatDate(*t);
             }
         }
     }
@@ -448,11 +655,41 @@ Listing FtpSession::List() {
 }
 
 void FtpSession::Retrieve(const std::wstring& path, HANDLE file) {
-    DataCommand("RETR " + Encode(path), nullptr, file);
+    const auto expected = Size(path);
+    const std::int64_t received = DataCommand("RETR " + Encode(path), nullptr, file);
+    // The file may have changed in between: only a second answer that disagrees as well counts.
+    if (expected && *expected != received) {
+        const auto now = Size(path);
+        if (now && *now != received) {
+            throw HostFailure(L"The download ended early: " + std::to_wstring(received) + L" of " +
+                              std::to_wstring(*now) + L" bytes");
+        }
+    }
 }
 
 void FtpSession::Store(const std::wstring& path, HANDLE file) {
-    DataCommand("STOR " + Encode(path), file, nullptr);
+    const std::int64_t sent = DataCommand("STOR " + Encode(path), file, nullptr);
+    const auto stored = Size(path);
+    if (stored && *stored != sent) {
+        throw HostFailure(L"The server kept " + std::to_wstring(*stored) + L" of the " + std::to_wstring(sent) +
+                          L" bytes sent");
+    }
+}
+
+std::optional<std::int64_t> FtpSession::Size(const std::wstring& path) {
+    const Reply r = Command("SIZE " + Encode(path));
+    if (r.code != 213 || r.text.size() < 5) {
+        return std::nullopt;
+    }
+    std::int64_t size = 0;
+    for (size_t i = 4; i < r.text.size(); ++i) {
+        const char c = r.text[i];
+        if (c < '0' || c > '9' || i > 4 + 17) {
+            return std::nullopt;
+        }
+        size = size * 10 + (c - '0');
+    }
+    return size;
 }
 
 std::optional<DateTime> FtpSession::ModificationTime(const std::wstring& path) {
@@ -471,6 +708,22 @@ bool FtpSession::SetModificationTime(const std::wstring& path, const DateTime& t
         return false;
     }
     return Command("MFMT " + FormatTimeVal(t) + " " + Encode(path)).code == 213;
+}
+
+FtpSession::RenameResult FtpSession::Rename(const std::wstring& from, const std::wstring& to) {
+    const std::string target = Encode(to);
+    const int code = Command("RNFR " + Encode(from)).code;
+    if (code == 500 || code == 502 || code == 504) {
+        return RenameResult::NotOffered;
+    }
+    if (code != 350) {
+        return RenameResult::SourceRefused;
+    }
+    return Command("RNTO " + target).code / 100 == 2 ? RenameResult::Done : RenameResult::TargetRefused;
+}
+
+bool FtpSession::Delete(const std::wstring& path) {
+    return Command("DELE " + Encode(path)).code / 100 == 2;
 }
 
 }  // namespace host

@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
+#include "EntryName.h"
 #include "UrlParts.h"
 
 namespace host {
@@ -19,11 +21,11 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
     HANDLE get() const noexcept { return h_; }
     bool ok() const noexcept { return h_ != INVALID_HANDLE_VALUE; }
-    void reset() noexcept {
+    void reset(HANDLE h = INVALID_HANDLE_VALUE) noexcept {
         if (h_ != INVALID_HANDLE_VALUE) {
             CloseHandle(h_);
-            h_ = INVALID_HANDLE_VALUE;
         }
+        h_ = h;
     }
 
 private:
@@ -44,22 +46,91 @@ std::wstring JoinRemote(const std::wstring& dir, const std::wstring& name) {
     return dir + L"/" + name;
 }
 
+// The longest path Windows can name at all (with the \\?\ form).
+constexpr size_t kMaxLongPath = 32000;
+
+// Local paths may be longer than MAX_PATH (a deep tree, a server's looping link): sized buffers only.
 std::wstring FullPath(const std::wstring& path) {
-    wchar_t buffer[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(std::size(buffer)), buffer, nullptr);
-    if (n == 0 || n >= std::size(buffer)) {
+    if (path.size() > kMaxLongPath) {
         return std::wstring();
     }
-    return std::wstring(buffer, n);
+    std::wstring buffer(path.size() + MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (n == 0) {
+            return std::wstring();
+        }
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return buffer;
+        }
+        buffer.resize(n + 1);
+    }
+    return std::wstring();
+}
+
+// The form a file function is handed: a long full path needs \\?\ to get past MAX_PATH on Windows.
+// Only full paths from FullPath come here, so nothing is left for the prefix's missing normalisation.
+std::wstring Win32Path(const std::wstring& path) {
+    if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0) {
+        return path;
+    }
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') {
+        return L"\\\\?\\" + path;
+    }
+    if (path.compare(0, 2, L"\\\\") == 0) {
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    }
+    return path;
+}
+
+// A current directory never ends in a separator unless it is a root ("C:\"): GetFullPathName keeps one
+// after a name made only of dots and spaces, and the next ".." then went one level too far.
+std::wstring WithoutTrailingSeparator(std::wstring dir) {
+    while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/')) {
+        dir.pop_back();
+    }
+    return dir;
+}
+
+// A relative path a client may enter: its parts are ".." or names that stay inside their directory.
+bool IsSafeRelativePath(const std::wstring& path, const wchar_t* separators) {
+    bool any = false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of(separators, start);
+        if (end == std::wstring::npos) {
+            end = path.size();
+        }
+        const std::wstring_view part(path.data() + start, end - start);
+        if (!part.empty()) {
+            if (part != L".." && !common::IsSafeEntryName(part)) {
+                return false;
+            }
+            any = true;
+        }
+        start = end + 1;
+    }
+    return any;
 }
 
 bool IsDirectory(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Win32Path(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool IsLocalRoot(const std::wstring& dir) {
     return FullPath(JoinLocal(dir, L"..")) == FullPath(dir);
+}
+
+// A name for an upload in progress, beside its target: short and of fixed length, so that a server takes
+// it whatever the target is called, and plain about what it is to a person who finds one after a crash.
+std::wstring TemporaryRemoteName() {
+    static unsigned counter = 0;
+    wchar_t text[40];
+    std::swprintf(text, std::size(text), L".upload-%08X.part",
+                  static_cast<unsigned>(GetTickCount64() * 2654435761u + GetCurrentProcessId() * 40503u + ++counter));
+    return text;
 }
 
 DateTime ToDateTime(const FILETIME& ft) {
@@ -100,13 +171,13 @@ Listing ListLocal(const std::wstring& dir) {
     if (!IsLocalRoot(dir)) {
         DirEntry up{L"..", kTypeDirectory, 0, L""};
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (GetFileAttributesExW(JoinLocal(dir, L"..").c_str(), GetFileExInfoStandard, &data)) {
+        if (GetFileAttributesExW(Win32Path(FullPath(JoinLocal(dir, L".."))).c_str(), GetFileExInfoStandard, &data)) {
             up.date = FormatDate(ToDateTime(data.ftLastWriteTime));
         }
         listing.push_back(up);
     }
     WIN32_FIND_DATAW found;
-    const HANDLE find = FindFirstFileW(JoinLocal(dir, L"*").c_str(), &found);
+    const HANDLE find = FindFirstFileW(Win32Path(JoinLocal(dir, L"*")).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) {
         return listing;
     }
@@ -244,14 +315,23 @@ void HostState::ChDir(std::int32_t side, const std::wstring& path) {
     }
     if (side == kSideLocal) {
         const bool absolute = (path.size() >= 2 && path[1] == L':') || path[0] == L'\\' || path[0] == L'/';
+        // Whatever a client sends, a relative name never leads anywhere but into a subdirectory or up.
+        if (!absolute && !IsSafeRelativePath(path, L"\\/")) {
+            view_.Log(L"Local: refused to enter " + path + L" from " + localDir_ + L": not a safe name");
+            return;
+        }
         // "D:" alone would mean the process's own directory on D:, which no client means.
         const std::wstring spelled = path.size() == 2 && path[1] == L':' ? path + L"\\" : path;
-        const std::wstring target = FullPath(absolute ? spelled : JoinLocal(localDir_, path));
+        const std::wstring target = WithoutTrailingSeparator(FullPath(absolute ? spelled : JoinLocal(localDir_, path)));
         if (target.empty() || !IsDirectory(target)) {
             view_.Log(L"Local: cannot enter " + path + L" from " + localDir_);
             return;
         }
         localDir_ = target;
+        return;
+    }
+    if (path[0] != L'/' && !IsSafeRelativePath(path, L"/")) {
+        view_.Log(L"Remote: refused to enter " + path + L" from " + remoteDir_ + L": not a safe name");
         return;
     }
     const bool entered = IsSafeCommandText(path) && Remote([&](FtpSession& session) {
@@ -277,8 +357,13 @@ std::wstring HostState::GetCurrentDir(std::int32_t side) {
 
 void HostState::MakeDir(std::int32_t side, const std::wstring& name) {
     CheckSide(side);
+    if (!common::IsSafeEntryName(name)) {
+        view_.Log(std::wstring(side == kSideLocal ? L"Local" : L"Remote") + L": refused to make directory " + name +
+                  L": not a safe name");
+        return;
+    }
     if (side == kSideLocal) {
-        if (!CreateDirectoryW(JoinLocal(localDir_, name).c_str(), nullptr)) {
+        if (!CreateDirectoryW(Win32Path(JoinLocal(localDir_, name)).c_str(), nullptr)) {
             view_.Log(L"Local: cannot make directory " + name + L" in " + localDir_ + L": " + LastErrorText());
         }
         localCache_.erase(localDir_);
@@ -307,7 +392,9 @@ const Listing& HostState::CurrentListing(std::int32_t side) {
         if (remoteDir_ != L"/") {
             listing.push_back(DirEntry{L"..", kTypeDirectory, 0, L""});
         }
-        Listing entries = Remote([](FtpSession& session) { return session.List(); });
+        Listing entries = Remote([this](FtpSession& session) {
+            return session.List([this](const std::wstring& line) { view_.Log(line); });
+        });
         listing.insert(listing.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
         found = remoteCache_.emplace(remoteDir_, std::move(listing)).first;
     }
@@ -385,7 +472,13 @@ void HostState::AddToQueue(std::int32_t side, const std::wstring& name) {
 }
 
 void HostState::TransferQueue() {
-    view_.Log(L"Transferring " + std::to_wstring(GetQueueItemCount()) + L" queued file(s)");
+    const std::size_t total = static_cast<std::size_t>(GetQueueItemCount());
+    view_.Log(L"Transferring " + std::to_wstring(total) + L" queued file(s)");
+    std::size_t failed = 0;
+    std::wstring firstFailure;
+    // A Windows disk does not tell names apart by letter case: a second download whose name differs from
+    // an earlier one of this run only in case would overwrite it.
+    std::map<std::wstring, std::wstring> downloaded;  // upper-cased local path -> the name that arrived there
     for (std::size_t index = 0; index < queue_.size(); ++index) {
         QueueItem& item = queue_[index];
         if (!Covers(item)) {
@@ -393,7 +486,17 @@ void HostState::TransferQueue() {
         }
         // On the connection of the client that queued it, wherever this one stands now.
         HostState& owner = item.owner ? *item.owner : *this;
+        std::wstring key;
+        if (item.direction != Direction::Upload) {
+            key = JoinLocal(item.localDir, item.name);
+            CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+        }
         try {
+            const auto earlier = key.empty() ? downloaded.end() : downloaded.find(key);
+            if (earlier != downloaded.end() && earlier->second != item.name) {
+                throw HostFailure(L"skipped: " + earlier->second +
+                                  L" arrived here just before, and Windows does not tell names apart by letter case");
+            }
             switch (item.direction) {
                 case Direction::Upload:
                     owner.Upload(item);
@@ -406,6 +509,9 @@ void HostState::TransferQueue() {
                     break;
             }
             item.state = L"done";
+            if (!key.empty()) {
+                downloaded.emplace(key, item.name);
+            }
         } catch (const HostFailure& failure) {
             item.state = L"failed: " + failure.Text();
         } catch (const std::bad_alloc&) {
@@ -413,27 +519,78 @@ void HostState::TransferQueue() {
         } catch (const std::exception&) {
             item.state = L"failed: internal error";
         }
+        if (item.state != L"done" && failed++ == 0) {
+            firstFailure = item.name + L": " + item.state.substr(std::size(L"failed: ") - 1);
+        }
         // A server's reply may quote the path of a link, and a "path" may hold a second link's password.
         view_.Log(std::wstring(DirectionText(item.direction)) + L" " + DescribeSource(item) + L" -> " +
                   DescribeDestination(item) + L": " + ShowLink(item.state));
         view_.QueueItemChanged(index, item);
     }
     RemoveCovered();
+    // The whole queue has run; one error then tells the client that not all of it arrived.
+    if (failed > 0) {
+        const std::wstring text = std::to_wstring(failed) + L" of " + std::to_wstring(total) +
+                                  L" transfers failed. First: " + ShowLink(firstFailure);
+        view_.Log(text);
+        throw HostFailure(text);
+    }
 }
 
 void HostState::Upload(const QueueItem& item) {
+    // The data goes to a temporary name beside the target and takes the target's name only when complete:
+    // a broken upload leaves the old copy in place, never a truncated one.
     const std::wstring target = JoinRemote(item.remoteDir, item.name);
+    const std::wstring temp = JoinRemote(item.remoteDir, TemporaryRemoteName());
     remoteCache_.erase(item.remoteDir);
     Remote([&](FtpSession& session) {
-        FileHandle file(CreateFileW(JoinLocal(item.localDir, item.name).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!file.ok()) {
-            throw HostFailure(L"cannot open " + item.name + L": " + LastErrorText());
-        }
+        auto openLocal = [&](FileHandle& file) {
+            file.reset(CreateFileW(Win32Path(JoinLocal(item.localDir, item.name)).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+            if (!file.ok()) {
+                throw HostFailure(L"cannot open " + item.name + L": " + LastErrorText());
+            }
+        };
+        FileHandle file(INVALID_HANDLE_VALUE);
+        openLocal(file);
         FILETIME written{};
         GetFileTime(file.get(), nullptr, nullptr, &written);
-        session.Store(target, file.get());
+        try {
+            session.Store(temp, file.get());
+        } catch (const HostFailure&) {
+            if (session.Alive()) {
+                session.Delete(temp);
+            }
+            throw;
+        }
+        using Result = FtpSession::RenameResult;
+        Result renamed = session.Rename(temp, target);
+        if (renamed == Result::TargetRefused && session.Delete(target)) {
+            // Some servers rename only onto a free name. The old copy then goes first, and for a moment
+            // the name holds nothing; the log says so.
+            view_.Log(L"Remote: the server would not rename over " + target +
+                      L", so the old copy was deleted to make way for the new one");
+            renamed = session.Rename(temp, target);
+            if (renamed != Result::Done) {
+                // The old copy is gone: the new one stays, whole, under its temporary name.
+                throw HostFailure(L"the old copy was deleted, but the server would not rename " + temp + L" to " +
+                                  item.name + L" (the new copy stays there): " + session.LastReply());
+            }
+        }
+        if (renamed == Result::NotOffered) {
+            // A server without RNFR leaves no way but the old one: straight to the name.
+            session.Delete(temp);
+            view_.Log(L"Remote: the server cannot rename, so " + target + L" was uploaded under its own name");
+            openLocal(file);
+            session.Store(target, file.get());
+            renamed = Result::Done;
+        }
+        if (renamed != Result::Done) {
+            const std::wstring refused = session.LastReply();
+            session.Delete(temp);
+            throw HostFailure(L"the server would not give the uploaded file its name: " + refused);
+        }
         session.SetModificationTime(target, ToDateTime(written));
     });
 }
@@ -442,19 +599,36 @@ void HostState::ReceiveInto(FtpSession& session,
                             const std::wstring& remotePath,
                             const std::wstring& localDir,
                             const std::wstring& name) {
+    const std::wstring problem = WindowsNameProblem(name);
+    if (!problem.empty()) {
+        throw HostFailure(L"cannot save " + name + L" here: " + problem);
+    }
+    const std::wstring finalPath = JoinLocal(localDir, name);
+    if (finalPath.size() > kMaxLongPath) {
+        throw HostFailure(L"cannot save " + name + L": the local path is longer than Windows allows");
+    }
     // The data lands under a temporary name in the target folder and takes the final name only when
-    // complete, so a broken transfer never leaves a truncated file that looks like the real one.
-    wchar_t temp[MAX_PATH * 2];
-    if (!GetTempFileNameW(localDir.c_str(), L"ftp", 0, temp)) {
-        throw HostFailure(L"cannot write in " + localDir + L": " + LastErrorText());
+    // complete, so a broken transfer never leaves a truncated file that looks like the real one. The
+    // name is made here rather than by GetTempFileName, which takes no path longer than MAX_PATH.
+    std::wstring temp;
+    FileHandle file(INVALID_HANDLE_VALUE);
+    for (unsigned attempt = 0; attempt < 64 && !file.ok(); ++attempt) {
+        wchar_t unique[16];
+        std::swprintf(unique, std::size(unique), L"ftp%04X.tmp",
+                      static_cast<unsigned>((GetTickCount64() + GetCurrentProcessId() * 31 + attempt * 7919) & 0xffff));
+        temp = JoinLocal(localDir, unique);
+        file.reset(CreateFileW(Win32Path(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
+        if (!file.ok() && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+            throw HostFailure(L"cannot write in " + localDir + L": " + LastErrorText());
+        }
+    }
+    if (!file.ok()) {
+        throw HostFailure(L"cannot write in " + localDir + L": no free temporary name");
     }
     localCache_.erase(localDir);
     bool renamed = false;
     try {
-        FileHandle file(CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr));
-        if (!file.ok()) {
-            throw HostFailure(L"cannot write " + std::wstring(temp) + L": " + LastErrorText());
-        }
         session.Retrieve(remotePath, file.get());
         FILETIME ft;
         const auto modified = session.ModificationTime(remotePath);
@@ -462,13 +636,14 @@ void HostState::ReceiveInto(FtpSession& session,
             SetFileTime(file.get(), nullptr, nullptr, &ft);
         }
         file.reset();
-        if (!MoveFileExW(temp, JoinLocal(localDir, name).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (!MoveFileExW(Win32Path(temp).c_str(), Win32Path(finalPath).c_str(), MOVEFILE_REPLACE_EXISTING)) {
             throw HostFailure(L"cannot replace " + name + L": " + LastErrorText());
         }
         renamed = true;
     } catch (...) {
         if (!renamed) {
-            DeleteFileW(temp);
+            file.reset();
+            DeleteFileW(Win32Path(temp).c_str());
         }
         throw;
     }

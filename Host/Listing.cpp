@@ -133,13 +133,18 @@ std::string FormatTimeVal(const DateTime& t) {
     return text;
 }
 
-std::optional<DirEntry> ParseMlsdLine(std::string_view line) {
+std::optional<DirEntry> ParseMlsdLine(std::string_view line, bool* unreadable) {
+    bool ignored = false;
+    bool& bad = unreadable ? *unreadable : ignored;
+    bad = false;
     const size_t space = line.find(' ');
     if (space == std::string_view::npos || space + 1 >= line.size()) {
+        bad = !line.empty();
         return std::nullopt;
     }
     DirEntry entry;
     entry.name = common::FromUtf8(line.substr(space + 1));
+    bool sizeRead = true;
     std::string_view facts = line.substr(0, space);
     while (!facts.empty()) {
         const size_t semi = facts.find(';');
@@ -159,7 +164,8 @@ std::optional<DirEntry> ParseMlsdLine(std::string_view line) {
                                                           : kTypeOther;
         } else if (StartsWithNoCase(fact, "size=")) {
             std::int64_t size = 0;
-            if (ParseInt64(value, size)) {
+            sizeRead = ParseInt64(value, size);
+            if (sizeRead) {
                 entry.size = size;
             }
         } else if (StartsWithNoCase(fact, "modify=")) {
@@ -171,12 +177,25 @@ std::optional<DirEntry> ParseMlsdLine(std::string_view line) {
     if (entry.name == L"." || entry.name == L"..") {
         return std::nullopt;
     }
+    // A file's size decides whether it is copied: a size that cannot be read must not pass as 0.
+    if (entry.type == kTypeFile && !sizeRead) {
+        bad = true;
+        return std::nullopt;
+    }
     return entry;
 }
 
-std::optional<DirEntry> ParseListLine(std::string_view line, const DateTime& now) {
+std::optional<DirEntry> ParseListLine(std::string_view line, const DateTime& now, bool* unreadable) {
     static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                           "jul", "aug", "sep", "oct", "nov", "dec"};
+    bool ignored = false;
+    bool& bad = unreadable ? *unreadable : ignored;
+    // Every way out below but the last two ("." or "..", and an entry) is a line that cannot be read.
+    bad = true;
+    if (line.empty() || StartsWithNoCase(line, "total ")) {
+        bad = false;
+        return std::nullopt;
+    }
     if (line.size() < 10) {
         return std::nullopt;
     }
@@ -219,6 +238,7 @@ std::optional<DirEntry> ParseListLine(std::string_view line, const DateTime& now
         }
     }
     entry.name = common::FromUtf8(name);
+    bad = false;
     if (entry.name == L"." || entry.name == L"..") {
         return std::nullopt;
     }
@@ -226,6 +246,48 @@ std::optional<DirEntry> ParseListLine(std::string_view line, const DateTime& now
         entry.date = FormatDate(t);
     }
     return entry;
+}
+
+std::wstring WindowsNameProblem(std::wstring_view name) {
+    if (name.empty()) {
+        return L"the name is empty";
+    }
+    if (name.size() > 255) {
+        return L"the name is longer than 255 characters";
+    }
+    for (const wchar_t c : name) {
+        if (c < 0x20 || c == 0x7f || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos) {
+            return L"Windows does not allow the character '" + (c < 0x20 || c == 0x7f ? L"?" : std::wstring(1, c)) +
+                   L"' in a file name";
+        }
+    }
+    if (name.back() == L'.' || name.back() == L' ') {
+        return L"Windows drops a trailing dot or space from a file name";
+    }
+    // The device names count with any extension and with blanks before it ("CON .txt").
+    std::wstring base(name.substr(0, name.find(L'.')));
+    while (!base.empty() && base.back() == L' ') {
+        base.pop_back();
+    }
+    for (wchar_t& c : base) {
+        if (c >= L'a' && c <= L'z') {
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        }
+    }
+    static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
+    bool device = false;
+    for (const wchar_t* d : kDevices) {
+        device = device || base == d;
+    }
+    // COM0-COM9 and LPT0-LPT9, also with the superscript digits Windows treats the same.
+    if (base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0)) {
+        const wchar_t digit = base[3];
+        device = (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3';
+    }
+    if (device) {
+        return L"'" + base + L"' is a device name on Windows";
+    }
+    return std::wstring();
 }
 
 }  // namespace host

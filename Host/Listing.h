@@ -37,11 +37,20 @@ std::optional<DateTime> ParseTimeVal(std::string_view text);
 std::string FormatTimeVal(const DateTime& t);
 
 // One MLSD line ("fact=value;...; name"). nullopt for the entries of the directory itself and its
-// parent ("cdir", "pdir"), which the sides add in their own way.
-std::optional<DirEntry> ParseMlsdLine(std::string_view line);
+// parent ("cdir", "pdir"), which the sides add in their own way, and for a line that cannot be read (a
+// file without a readable size among them); *unreadable then tells the second kind from the first.
+std::optional<DirEntry> ParseMlsdLine(std::string_view line, bool* unreadable = nullptr);
 
 // One line of a Unix-style LIST. Dates there have no seconds, and recent ones no year: nowYear is the
-// year of "now" in UTC, a date more than a day in the future is taken as last year's.
-std::optional<DirEntry> ParseListLine(std::string_view line, const DateTime& now);
+// year of "now" in UTC, a date more than a day in the future is taken as last year's. nullopt for "."
+// and "..", an empty line and the "total" line, and for a line that cannot be read, which *unreadable
+// tells apart.
+std::optional<DirEntry> ParseListLine(std::string_view line, const DateTime& now, bool* unreadable = nullptr);
+
+// Why Windows cannot create a file of this name in a folder (empty when it can): a device name (CON,
+// aux.txt, COM1, ...), a character Windows refuses (<>:"/\|?* and control characters), a trailing dot or
+// space, a name longer than 255 characters. A download under such a name would fail, land under another
+// name or, for a device name, write to the device.
+std::wstring WindowsNameProblem(std::wstring_view name);
 
 }  // namespace host

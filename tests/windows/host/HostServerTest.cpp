@@ -356,7 +356,14 @@ TEST_F(HostServerTest, QueueMovesFilesBothWaysIntoTheDirectoriesCapturedWhenQueu
     // Where the client stands when the queue runs does not matter.
     Enter(kLocal, localDir_.wstring());
     Enter(kRemote, RemotePathOf(L"to"));
-    api_->TransferQueue();
+    // The queue runs to its end; then one error tells of the file that failed.
+    try {
+        api_->TransferQueue();
+        ADD_FAILURE() << "a failed transfer must not pass for success";
+    } catch (const HostError& e) {
+        EXPECT_EQ(e.Description().rfind(L"1 of 3 transfers failed. First: missing.bin: ", 0), 0u)
+            << common::ToUtf8(e.Description());
+    }
     EXPECT_EQ(api_->GetQueueItemCount(), 0);
 
     EXPECT_EQ(ReadBytes(remoteDir_ / L"to" / kUpName), upBytes);
@@ -546,7 +553,7 @@ TEST_F(HostServerTest, WindowShowsQueueAndLogButNoPassword) {
     EXPECT_TRUE(AnyLineHas(lists[1], L"Connected to 127.0.0.1"));
     EXPECT_TRUE(AnyLineHas(lists[1], L"cannot enter no-such-directory"));
 
-    api_->TransferQueue();  // the file is not there: the failure is logged
+    EXPECT_THROW(api_->TransferQueue(), HostError);  // the file is not there: the failure is logged
     lists = WindowLists();
     ASSERT_EQ(lists.size(), 2u);
     EXPECT_TRUE(lists[0].empty());
@@ -583,19 +590,20 @@ TEST_F(HostServerTest, QueueListFollowsEveryAdditionClearAndRunInOrder) {
     ASSERT_EQ(lists[0].size(), 1u);
     EXPECT_NE(lists[0][0].find(L"d.txt"), std::wstring::npos);
     const size_t logLines = lists[1].size();
-    api_->TransferQueue();  // d.txt is not there
+    EXPECT_THROW(api_->TransferQueue(), HostError);  // d.txt is not there
     lists = WindowLists();
     EXPECT_TRUE(lists[0].empty());
-    // One line for the run and one for its file.
-    ASSERT_EQ(lists[1].size(), logLines + 2);
+    // One line for the run, one for its file and one for what failed in all.
+    ASSERT_EQ(lists[1].size(), logLines + 3);
     EXPECT_NE(lists[1][logLines].find(L"Transferring 1 queued file(s)"), std::wstring::npos);
     EXPECT_NE(lists[1][logLines + 1].find(L"d.txt: failed"), std::wstring::npos);
+    EXPECT_NE(lists[1][logLines + 2].find(L"1 of 1 transfers failed. First: d.txt: "), std::wstring::npos);
 
     // A run longer than the log shows leaves its last line in view once the window has drawn.
     for (int i = 0; i < 40; ++i) {
         api_->AddToQueue(side, L"absent" + std::to_wstring(i) + L".txt", 0, 0);
     }
-    api_->TransferQueue();
+    EXPECT_THROW(api_->TransferQueue(), HostError);
     HWND log = nullptr;
     for (HWND child = GetWindow(FindWindowW(L"FtpApiHostWindow", nullptr), GW_CHILD); child;
          child = GetWindow(child, GW_HWNDNEXT)) {
