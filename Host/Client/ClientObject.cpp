@@ -6,6 +6,7 @@
 #include <oleauto.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -507,7 +508,7 @@ private:
     IDispatch* proxy_ = nullptr;
     std::optional<HelperHeader> header_;
     std::unique_ptr<CallTrace> trace_;
-    bool listingWorks_ = true;
+    std::atomic<bool> listingWorks_ = true;
     // Clients in a multithreaded apartment may call from several threads at once. Never held across a
     // call to the host: an apartment that waits for the host may be called again meanwhile.
     SRWLOCK lock_ = SRWLOCK_INIT;
