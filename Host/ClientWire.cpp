@@ -86,8 +86,8 @@ std::string PackHeader(const HelperHeader& header) {
     PutU32(out, static_cast<std::uint32_t>(header.getDirItemCount));
     PutU32(out, static_cast<std::uint32_t>(header.getDirItem));
     PutU32(out, static_cast<std::uint32_t>(header.getDateComponents));
-    PutU32(out, static_cast<std::uint32_t>(header.pureReads.size()));
-    for (std::int32_t id : header.pureReads) {
+    PutU32(out, static_cast<std::uint32_t>(header.keepListings.size()));
+    for (std::int32_t id : header.keepListings) {
         PutU32(out, static_cast<std::uint32_t>(id));
     }
     PutU32(out, static_cast<std::uint32_t>(header.tracePath.size()));
@@ -117,7 +117,7 @@ std::optional<HelperHeader> UnpackHeader(std::string_view bytes) {
         if (!in.U32(v)) {
             return std::nullopt;
         }
-        header.pureReads.push_back(static_cast<std::int32_t>(v));
+        header.keepListings.push_back(static_cast<std::int32_t>(v));
     }
     if (!in.U32(count) || count > bytes.size() / 4) {
         return std::nullopt;

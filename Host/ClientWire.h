@@ -19,12 +19,12 @@ namespace host {
 inline constexpr std::int32_t kDispidSideListing = 0x4C53;
 
 struct HelperHeader {
-    // DISPIDs of the methods the helper answers itself, and of the pure reads: calls that change nothing
-    // the host holds, so a snapshot of a listing stays good across them.
+    // DISPIDs of the methods the helper answers itself, and of the calls that leave every listing as it
+    // is (pure reads, and changes to the queue alone), so that a copy of a listing stays good across them.
     std::int32_t getDirItemCount = 0;
     std::int32_t getDirItem = 0;
     std::int32_t getDateComponents = 0;
-    std::vector<std::int32_t> pureReads;
+    std::vector<std::int32_t> keepListings;
     // The host's call trace, which the helper appends its own answers to; empty when there is none.
     std::wstring tracePath;
 };

@@ -187,9 +187,11 @@ private:
             h.getDirItemCount = Id(L"GetDirItemCount");
             h.getDirItem = Id(L"GetDirItem");
             h.getDateComponents = Id(L"GetDateComponents");
+            // Queueing changes no listing here (only a transfer or MakeDir does): a mirror that queues a
+            // changed file keeps its copy of the destination listing rather than ask for each entry again.
             for (const wchar_t* name : {L"GetDirItemCount", L"GetDirItem", L"GetDateComponents", L"GetCurrentDir",
-                                        L"GetQueueItemCount", L"SeparateURLComponents"}) {
-                h.pureReads.push_back(Id(name));
+                                        L"GetQueueItemCount", L"SeparateURLComponents", L"AddToQueue", L"ClearQueue"}) {
+                h.keepListings.push_back(Id(name));
             }
             // Resolved here: the client's current directory is not the host's.
             const std::wstring trace = Environment(L"FTPAPIHOST_TRACE");

@@ -237,8 +237,8 @@ public:
                 AnswerDateComponents(*params, result)) {
                 return S_OK;
             }
-            if (!header_ ||
-                header_->pureReads.end() == std::find(header_->pureReads.begin(), header_->pureReads.end(), id)) {
+            if (!header_ || header_->keepListings.end() ==
+                                std::find(header_->keepListings.begin(), header_->keepListings.end(), id)) {
                 DropSnapshots();
             }
         } catch (const std::bad_alloc&) {

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "ClientClass.h"
 #include "ComHelpers.h"
+#include "HostMarshal.h"
 #include "HostTestSupport.h"
 #include "Text.h"
 
@@ -219,7 +221,7 @@ TEST_F(ClientHelperTest, AListingCostsOneCallToTheHostAndEveryAnswerIsTraced) {
               "GetDirItem I4|BYREF=0 I4|BYREF=" + std::to_string(a) + " I2=4 -> BSTR \"2021-03-04 05:06:07\"");
 }
 
-TEST_F(ClientHelperTest, CallsThatChangeTheHostDropTheListingAndPureReadsKeepIt) {
+TEST_F(ClientHelperTest, CallsThatMayChangeAListingDropTheCopyAndReadsAndQueueingKeepIt) {
     Start();
     EnterFolder();
     struct Case {
@@ -235,9 +237,15 @@ TEST_F(ClientHelperTest, CallsThatChangeTheHostDropTheListingAndPureReadsKeepIt)
     VARIANT emptyArg;
     V_VT(&emptyArg) = VT_BSTR;
     V_BSTR(&emptyArg) = empty;
+    BSTR link = SysAllocString(L"ftp://127.0.0.1/f.bin");
+    VARIANT linkArg;
+    V_VT(&linkArg) = VT_BSTR;
+    V_BSTR(&linkArg) = link;
     const Case cases[] = {
-        {L"GetCurrentDir", {I4(0)}, true},    {L"GetQueueItemCount", {}, true}, {L"MakeDir", {I4(0), madeArg}, false},
-        {L"ChDir", {I4(0), emptyArg}, false}, {L"ClearQueue", {}, false},
+        {L"GetCurrentDir", {I4(0)}, true},       {L"GetQueueItemCount", {}, true},
+        {L"AddToQueue", {I4(3), linkArg}, true}, {L"ClearQueue", {}, true},
+        {L"MakeDir", {I4(0), madeArg}, false},   {L"ChDir", {I4(0), emptyArg}, false},
+        {L"ShowWindow", {I4(0)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(common::ToUtf8(c.name));
@@ -252,6 +260,7 @@ TEST_F(ClientHelperTest, CallsThatChangeTheHostDropTheListingAndPureReadsKeepIt)
     }
     SysFreeString(made);
     SysFreeString(empty);
+    SysFreeString(link);
     // After MakeDir the host's fresh listing answers, new directory included.
     const std::vector<std::wstring> names = ListLocal();
     EXPECT_NE(std::find(names.begin(), names.end(), L"made"), names.end());
@@ -350,6 +359,63 @@ TEST_F(ClientHelperTest, DateComponentsOfAListedDateAreWrittenInEachCallersOwnTy
     SysFreeString(minute);
     SysFreeString(other);
     VariantClear(&month);
+}
+
+// Stands in for the host's object where the host's IMarshal is asked directly: it knows every name.
+class NamedObject final : public IDispatch {
+public:
+    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
+        *ppv = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IDispatch) {
+            return E_NOINTERFACE;
+        }
+        *ppv = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    IFACEMETHODIMP_(ULONG) AddRef() noexcept override { return InterlockedIncrement(&refs_); }
+    IFACEMETHODIMP_(ULONG) Release() noexcept override { return InterlockedDecrement(&refs_); }
+    IFACEMETHODIMP GetTypeInfoCount(UINT* count) noexcept override {
+        *count = 0;
+        return S_OK;
+    }
+    IFACEMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
+    IFACEMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) noexcept override {
+        for (UINT i = 0; i < count; ++i) {
+            ids[i] = static_cast<DISPID>(i + 1);
+        }
+        return S_OK;
+    }
+    IFACEMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) noexcept override {
+        return S_OK;
+    }
+    LONG refs_ = 1;
+};
+
+TEST_F(ClientHelperTest, OnlyAClientOnThisMachineIsHandedTheHelper) {
+    NamedObject object;
+    void* raw = nullptr;
+    ASSERT_EQ(host::CreateHelperMarshal(&object, &raw), S_OK);
+    ComPtr<IMarshal> marshal = ComPtr<IMarshal>::Attach(static_cast<IMarshal*>(raw));
+    struct Case {
+        DWORD context;
+        REFIID iid;
+        bool helped;
+    };
+    const Case cases[] = {
+        {MSHCTX_LOCAL, IID_IDispatch, true},
+        {MSHCTX_LOCAL, IID_IUnknown, true},
+        {MSHCTX_DIFFERENTMACHINE, IID_IDispatch, false},
+        {MSHCTX_INPROC, IID_IDispatch, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.context);
+        CLSID clsid{};
+        ASSERT_EQ(marshal->GetUnmarshalClass(c.iid, &object, c.context, nullptr, MSHLFLAGS_NORMAL, &clsid), S_OK);
+        EXPECT_EQ(clsid == host::kClsidFtpApiClient, c.helped);
+    }
+    marshal.reset();
+    EXPECT_EQ(object.refs_, 1) << "the marshaler keeps no reference";
 }
 
 // A host copied into a folder of its own, registered from there.

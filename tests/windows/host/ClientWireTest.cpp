@@ -44,7 +44,7 @@ TEST(ClientWireTest, HeaderComesBackAndForeignDataIsRefused) {
     header.getDirItemCount = 9;
     header.getDirItem = 10;
     header.getDateComponents = 11;
-    header.pureReads = {9, 10, 11, 7, 14, 16};
+    header.keepListings = {9, 10, 11, 7, 14, 16};
     header.tracePath = L"Z:\\tmp\\trace \u00fc.txt";
     const std::string packed = PackHeader(header);
     const std::optional<HelperHeader> back = UnpackHeader(packed);
@@ -52,7 +52,7 @@ TEST(ClientWireTest, HeaderComesBackAndForeignDataIsRefused) {
     EXPECT_EQ(back->getDirItemCount, 9);
     EXPECT_EQ(back->getDirItem, 10);
     EXPECT_EQ(back->getDateComponents, 11);
-    EXPECT_EQ(back->pureReads, header.pureReads);
+    EXPECT_EQ(back->keepListings, header.keepListings);
     EXPECT_EQ(back->tracePath, header.tracePath);
     for (std::size_t cut = 0; cut < packed.size(); ++cut) {
         EXPECT_FALSE(UnpackHeader(packed.substr(0, cut)).has_value()) << cut;
