@@ -244,7 +244,13 @@ void CountRoundTrip(const wchar_t* method) noexcept {
         return;
     }
     try {
-        const std::string line = common::ToUtf8(method) + "\n";
+        // Microseconds on the machine's performance counter when the call arrived: where a client's time goes.
+        LARGE_INTEGER now, frequency;
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
+        const auto us =
+            static_cast<long long>(static_cast<double>(now.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart));
+        const std::string line = std::to_string(us) + " " + common::ToUtf8(method) + "\n";
         DWORD written = 0;
         WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     } catch (...) {

@@ -16,7 +16,8 @@ namespace host {
 // disconnected (so that COM takes its standard way).
 [[nodiscard]] HRESULT CreateHelperMarshal(IDispatch* object, void** marshal) noexcept;
 
-// For the benchmark: when FTPAPIHOST_ROUNDTRIPS names a file, one line per call that reached the host.
+// For the benchmark: when FTPAPIHOST_ROUNDTRIPS names a file, one line per call that reached the host:
+// "<microseconds> <method>", the time of arrival on the performance counter.
 void CountRoundTrip(const wchar_t* method) noexcept;
 
 }  // namespace host

@@ -135,15 +135,17 @@ for run in $(seq 1 "$runs"); do
     done
 done
 
-# Flingpad: a link dropped onto its window, from the release of the mouse button to the end of the drop,
-# within which Flingpad has the host queue the link. The first drop of each mode also starts the host
-# and is left out.
+# Flingpad: a link dropped onto its window, timed twice: from the release of the mouse button to the end
+# of the drop (OLE's drag loop and Flingpad's reading of the dropped data included), and from the arrival
+# of the drop's first host call to the arrival of its AddToQueue (the host's round trip log). The first
+# drop of each mode also starts the host and is left out.
 printf 'dropped\n' >"$ftproot/drop.bin"
 for mode in "${modes[@]}"; do
     mkdir -p "$out/flingpad-$mode/downloads"
     cp "$build/PlugIns/Flingpad/Flingpad.exe" "$out/flingpad-$mode/"
     printf '[Settings]\r\nDownloadDir=%s\r\n' "$(winpath "$out/flingpad-$mode/downloads")" >"$out/flingpad-$mode/Drag.ini"
-    env "$(helper_env "$mode")" "$root/scripts/wine-run.sh" "$prefix" "$out/flingpad-$mode/Flingpad.exe" &
+    env "$(helper_env "$mode")" FTPAPIHOST_ROUNDTRIPS="$(winpath "$out/trips-drop-$mode.txt")" \
+        "$root/scripts/wine-run.sh" "$prefix" "$out/flingpad-$mode/Flingpad.exe" &
     for i in $(seq 0 "$drops"); do
         ms=$(wine_run "$build/tests/drivers/dragsource.exe" -time "Flingpad!" "ftp://$user:$pass@127.0.0.1:$port/drop.bin" |
             sed -n 's/^drop-ms: //p' | tr -d '\r')
@@ -152,7 +154,14 @@ for mode in "${modes[@]}"; do
     done
     wine_run "$build/tests/drivers/drive.exe" window "Flingpad!" close >/dev/null
     wait
+    # Flingpad showed the host's window, and a shown host outlives its clients: it is ended here (the
+    # prefix is the benchmark's own), or the next mode's Flingpad would reach it.
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
     wine_settle
+    # Each drop's calls: GetCurrentDir (Flingpad's probe), SeparateURLComponents, ..., AddToQueue.
+    awk -v m="$mode" '$2 == "SeparateURLComponents" { start = previous } $2 == "AddToQueue" && start {
+        if (n++) printf "calls drop %s %.1f - - -\n", m, ($1 - start) / 1000 } { previous = $1 }' \
+        "$out/trips-drop-$mode.txt" >>"$results"
 done
 
 # min / median of a column over the runs of one (size, job, mode)
@@ -194,7 +203,11 @@ echo "client made (host call trace); trips/file: calls that reached the host's p
 echo
 read -r don_min don_med < <(stat drop drop on 4)
 read -r doff_min doff_med < <(stat drop drop off 4)
-echo "Flingpad drop-to-queued ms (min / median of $drops drops): helper on $don_min / $don_med, off $doff_min / $doff_med"
+read -r con_min con_med < <(stat calls drop on 4)
+read -r coff_min coff_med < <(stat calls drop off 4)
+echo "Flingpad drop-to-queued ms, min / median of $drops drops:"
+echo "  mouse release to end of drop:            helper on $don_min / $don_med, off $doff_min / $doff_med"
+echo "  first host call of the drop to queueing: helper on $con_min / $con_med, off $coff_min / $coff_med"
 
 echo
 echo "Goals (helper on, medians):"
@@ -213,4 +226,5 @@ if printf '%s\n' ${sizes[@]+"${sizes[@]}"} | grep -qx 20; then
     read -r _ l < <(stat "20x$files" a lftp 4)
     goal "initial mirror of 20 x $files, times lftp" "$(ratio "$t" "$l")" 3
 fi
-goal "Flingpad drop-to-queued, ms" "$don_med" 15 under
+goal "Flingpad drop-to-queued, mouse release to end of drop, ms" "$don_med" 15 under
+goal "Flingpad drop-to-queued, first host call to queueing, ms" "$con_med" 15 under
