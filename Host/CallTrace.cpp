@@ -92,15 +92,28 @@ std::wstring ValueText(const VARIANT& v, bool masked, bool maskUrl) {
     return text;
 }
 
-}  // namespace
-
-CallTrace::CallTrace() noexcept {
+std::wstring TracePathFromEnvironment() noexcept {
     wchar_t path[MAX_PATH * 2];
     const DWORD n = GetEnvironmentVariableW(L"FTPAPIHOST_TRACE", path, static_cast<DWORD>(std::size(path)));
     if (n == 0 || n >= std::size(path)) {
+        return std::wstring();
+    }
+    try {
+        return std::wstring(path, n);
+    } catch (...) {
+        return std::wstring();
+    }
+}
+
+}  // namespace
+
+CallTrace::CallTrace() noexcept : CallTrace(TracePathFromEnvironment()) {}
+
+CallTrace::CallTrace(const std::wstring& path) noexcept {
+    if (path.empty()) {
         return;
     }
-    file_ = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 

@@ -27,6 +27,8 @@ class CallTrace {
 public:
     // Opens the file named by FTPAPIHOST_TRACE, if any.
     CallTrace() noexcept;
+    // Appends to the file at path (the in-process helper writes to its host's trace); none when empty.
+    explicit CallTrace(const std::wstring& path) noexcept;
     ~CallTrace();
     CallTrace(const CallTrace&) = delete;
     CallTrace& operator=(const CallTrace&) = delete;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include "ClientWire.h"
+#include "HostMarshal.h"
 #include "UrlParts.h"
 
 namespace host {
@@ -311,6 +313,22 @@ void DoSeparateURLComponents(Call& c) {
     c.ResultInt32(0);
 }
 
+// Private, for the in-process helper (HostMarshal.h): GetDirItemCount's answer and the side's whole listing
+// in its second argument, read through the same state calls as GetDirItemCount and GetDirItem.
+void DoGetSideListing(Call& c) {
+    const std::int32_t side = c.Int32(0);
+    const std::int32_t count = c.state.GetDirItemCount(side);
+    Listing listing;
+    listing.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        listing.push_back(c.state.GetDirItem(side, i));
+    }
+    c.SetText(1, PackListing(listing));
+    c.ResultInt32(count);
+}
+// Traced under GetDirItemCount's name with its one argument, since that is the call the client made.
+constexpr Method kSideListing = {L"GetDirItemCount", 2, 2, DoGetSideListing, -1, -1};
+
 // DISPIDs are the table index + 1.
 constexpr Method kMethods[] = {
     {L"RegisterEventListener", 0, 0, DoRegisterEventListener, -1, -1},
@@ -384,6 +402,13 @@ public:
         server_.ObjectCreated(this);
     }
 
+    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
+        if (ppv && riid == IID_IMarshal) {
+            return CreateHelperMarshal(this, ppv);
+        }
+        return RefCounted::QueryInterface(riid, ppv);
+    }
+
     IFACEMETHODIMP GetTypeInfoCount(UINT* count) noexcept override {
         if (!count) {
             return E_POINTER;
@@ -431,7 +456,8 @@ public:
         if (riid != IID_NULL) {
             return DISP_E_UNKNOWNINTERFACE;
         }
-        if (id < 1 || id > kMethodCount) {
+        const bool sideListing = id == kDispidSideListing;
+        if (!sideListing && (id < 1 || id > kMethodCount)) {
             return DISP_E_MEMBERNOTFOUND;
         }
         if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) {
@@ -440,13 +466,14 @@ public:
         if (params && params->cNamedArgs > 0) {
             return DISP_E_NONAMEDARGS;
         }
-        const Method& method = kMethods[id - 1];
+        const Method& method = sideListing ? kSideListing : kMethods[id - 1];
+        CountRoundTrip(sideListing ? L"(side listing)" : method.name);
         try {
             Call call(params, *state_, server_, this);
             std::wstring line;
             if (trace_.enabled()) {
                 line = method.name;
-                for (UINT i = 0; i < call.Count(); ++i) {
+                for (UINT i = 0; i < call.Count() && !(sideListing && i > 0); ++i) {
                     line += L" " + CallTrace::DescribeArgument(call.Arg(i), static_cast<int>(i) == method.passwordArg,
                                                                static_cast<int>(i) == method.urlArg);
                 }

@@ -14,6 +14,10 @@ constexpr LRESULT kMaxLogLines = 5000;
 // made each queued file or log line cost milliseconds. The lists take their lines undrawn and are drawn
 // at most this often, during a long call as well as between many short ones.
 constexpr UINT kPaintIntervalMs = 200;
+// Drawing inside a call made the client wait for it (a single AddToQueue took 11-15 ms instead of well
+// under one): after a quiet spell the lists are drawn this soon after the change, from the message loop,
+// once the call has returned.
+constexpr UINT kPaintSoonMs = 10;
 
 std::wstring QueueLine(const QueueItem& item) {
     std::wstring direction = DirectionText(item.direction);
@@ -177,13 +181,18 @@ void HostWindow::Freeze() {
         return;
     }
     frozen_ = true;
+    frozenSince_ = GetTickCount64();
     SendMessageW(queueList_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(logList_, WM_SETREDRAW, FALSE, 0);
-    SetTimer(hwnd_, kThawTimer, kPaintIntervalMs, nullptr);
+    const ULONGLONG sincePaint = frozenSince_ - lastPaint_;
+    SetTimer(hwnd_, kThawTimer,
+             sincePaint >= kPaintIntervalMs ? kPaintSoonMs : static_cast<UINT>(kPaintIntervalMs - sincePaint), nullptr);
 }
 
 void HostWindow::PaintSoon() {
-    if (GetTickCount64() - lastPaint_ >= kPaintIntervalMs) {
+    // The timer draws between calls. Changes that have waited this long mean one long call (a transfer)
+    // keeps the message loop away: then they are drawn here, as often as between calls.
+    if (GetTickCount64() - frozenSince_ >= kPaintIntervalMs) {
         Thaw();
     }
 }

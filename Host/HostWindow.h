@@ -52,6 +52,7 @@ private:
     HFONT font_ = nullptr;
     HDC measureDc_ = nullptr;
     ULONGLONG lastPaint_ = 0;
+    ULONGLONG frozenSince_ = 0;
     bool frozen_ = false;
     bool logToEnd_ = false;
     std::function<void()> onClose_;

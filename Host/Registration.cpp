@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "ClientClass.h"
 #include "FtpApiObject.h"
 
 namespace host {
@@ -82,7 +83,53 @@ bool ClassesRootShows(const std::wstring& exePath) {
     return _wcsicmp(value, (L"\"" + exePath + L"\"").c_str()) == 0;
 }
 
+// The in-process helper's class, registered from the DLL beside the exe; see ClientClass.h.
+LSTATUS WriteClientClass(HKEY root, const std::wstring& dllPath) {
+    const std::wstring key = kClassesRoot + L"CLSID\\" + kClientClsidText;
+    LSTATUS status = SetValue(root, key, nullptr, L"FTP.API in-process client");
+    if (status == ERROR_SUCCESS) {
+        status = SetValue(root, key + L"\\InprocServer32", nullptr, dllPath);
+    }
+    if (status == ERROR_SUCCESS) {
+        // Created in the caller's own apartment, whichever kind: the proxy it holds belongs there.
+        status = SetValue(root, key + L"\\InprocServer32", L"ThreadingModel", L"Both");
+    }
+    return status;
+}
+
+void DeleteClientClass(HKEY root) {
+    RegDeleteTreeW(root, (kClassesRoot + L"CLSID\\" + kClientClsidText).c_str());
+}
+
+bool ClassesRootShowsClient(const std::wstring& dllPath) {
+    wchar_t value[MAX_PATH * 2] = {};
+    DWORD size = sizeof value;
+    return RegGetValueW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + kClientClsidText + L"\\InprocServer32").c_str(),
+                        nullptr, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS &&
+           _wcsicmp(value, dllPath.c_str()) == 0;
+}
+
+// The helper only speeds clients up, so a host without it (not built, or not registrable) still registers:
+// the host then marshals its object the standard way.
+void RegisterClient(const std::wstring& exePath) {
+    const std::wstring dllPath = exePath.substr(0, exePath.find_last_of(L"\\/") + 1) + kClientDllName;
+    const DWORD attributes = GetFileAttributesW(dllPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        UnregisterClient();
+        return;
+    }
+    if (WriteClientClass(HKEY_CURRENT_USER, dllPath) == ERROR_SUCCESS && !ClassesRootShowsClient(dllPath)) {
+        // The same fallback as for the server's class, for Wine.
+        WriteClientClass(HKEY_LOCAL_MACHINE, dllPath);
+    }
+}
+
 }  // namespace
+
+void UnregisterClient() {
+    DeleteClientClass(HKEY_CURRENT_USER);
+    DeleteClientClass(HKEY_LOCAL_MACHINE);
+}
 
 std::wstring RegisterServer(const std::wstring& exePath) {
     LSTATUS status = WriteClass(HKEY_CURRENT_USER, exePath);
@@ -97,6 +144,7 @@ std::wstring RegisterServer(const std::wstring& exePath) {
             return L"FTP.API was registered for the current user, but COM does not see it";
         }
     }
+    RegisterClient(exePath);
     return std::wstring();
 }
 
@@ -104,6 +152,7 @@ std::wstring UnregisterServer() {
     DeleteClass(HKEY_CURRENT_USER);
     // The machine-wide copy that registration may have had to add; removal fails harmlessly without rights.
     DeleteClass(HKEY_LOCAL_MACHINE);
+    UnregisterClient();
     return std::wstring();
 }
 

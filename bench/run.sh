@@ -1,26 +1,40 @@
 #!/usr/bin/env bash
 # Mirror benchmark: Twinnel (driven through its real window, reference host, loopback pyftpdlib) against
-# lftp's "mirror -R" on the same server and tree. Three jobs each: (a) initial upload of the whole tree,
-# (b) a re-mirror with nothing to do, (c) a re-mirror after 10 files changed.
-# Prints wall times, host calls per file (from the host's call trace) and the ratios to lftp.
-#   bench/run.sh [DIRS] [FILES_PER_DIR]        (default 20 x 100)
+# lftp's "mirror -R" on the same server and tree, with the host's in-process helper (FtpApiClient.dll) on
+# and switched off (FTPAPIHOST_CLIENT_HELPER=0, standard marshaling). Three jobs per tree: (a) initial
+# upload of the whole tree, (b) a re-mirror with nothing to do, (c) a re-mirror after 10 files changed;
+# several tree sizes, to show how the cost grows. Then Flingpad's drop-to-queued time, helper on and off.
+# Prints wall times (min / median over the runs), host calls per file (every call the client made, from
+# the call trace), host round trips per file (calls that reached the host's process), the ratios to lftp
+# and whether the goals are met. Numbers on a shared machine are noisy: say what else was running.
+#   bench/run.sh [DIRS...]        directories of FILES files each (default: 5 20 40); "drops": Flingpad only
+#   BENCH_FILES=100 BENCH_RUNS=1 BENCH_DROPS=6
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-dirs=${1:-20}
-files=${2:-100}
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(5 20 40)
+[ "${sizes[*]}" != drops ] || sizes=()
+files=${BENCH_FILES:-100}
+runs=${BENCH_RUNS:-1}
+drops=${BENCH_DROPS:-6}
 
 scripts/setup.sh
 # BENCH_BUILD names an already configured Windows build folder to use instead of the preset's own.
 build=${BENCH_BUILD:-$root/build/windows}
 [ -n "${BENCH_BUILD:-}" ] || cmake --preset windows >/dev/null
-cmake --build "$build" -j 2 --target Twinnel FtpApiHost drive >/dev/null
-prefix=$build/wineprefix
+cmake --build "$build" -j 2 --target Twinnel Flingpad FtpApiHost FtpApiClient drive dragsource >/dev/null
+# A Wine prefix of its own: the test suites' prefix may be in use, and every job waits for its Wine to settle.
+prefix=${BENCH_PREFIX:-$build/bench-wineprefix}
 out=${BENCH_OUT:-$root/bench/out}
 rm -rf "$out"
-mkdir -p "$out/twinnel"
+mkdir -p "$out"
+results=$out/results.txt
+: >"$results"
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 wine_run() { "$root/scripts/wine-run.sh" "$prefix" "$@"; }
+# Each job starts its own host: the one before must be gone, or the next client would reach it.
+wine_settle() { WINEPREFIX=$prefix timeout 30 wineserver -w 2>/dev/null || true; }
 
 if [ -z "${DISPLAY:-}" ]; then
     Xvfb :78 -screen 0 1280x1024x24 >/dev/null 2>&1 &
@@ -32,90 +46,185 @@ scripts/ftp-fixture.sh start "$out/ftp"
 cleanup() {
     scripts/ftp-fixture.sh stop "$out/ftp" || true
     # Let Wine's processes end before their display goes away; a run that broke off may have left
-    # Twinnel or the host waiting, and those are ended.
+    # Twinnel, Flingpad or the host waiting, and those are ended.
     WINEPREFIX=$prefix timeout 20 wineserver -w 2>/dev/null || WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
     [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
     # The traces stay for a look at the calls; the trees are only bulk (BENCH_KEEP=1 keeps them).
-    [ -n "${BENCH_KEEP:-}" ] || rm -rf "$out/tree" "$out/ftp/root" "$out/twinnel"
+    [ -n "${BENCH_KEEP:-}" ] || rm -rf "$out/tree" "$out/ftp/root" "$out"/twinnel-* "$out"/flingpad-*
 }
 trap cleanup EXIT
 { read -r port; read -r user; read -r pass; read -r ftproot; } <"$out/ftp/server.txt"
-mkdir -p "$ftproot/twinnel" "$ftproot/lftp"
-
-echo "Building the tree: $dirs directories x $files files"
-tree=$out/tree
-for d in $(seq 1 "$dirs"); do
-    mkdir -p "$tree/dir$d"
-    for f in $(seq 1 "$files"); do
-        printf 'file %s of directory %s\n' "$f" "$d" >"$tree/dir$d/file$f.txt"
-    done
-done
-total=$((dirs * files))
 
 wine_run "$build/Host/FtpApiHost.exe" /RegServer
-# Twinnel reads Mirror.Ini from its own folder: a copy of the program gets the benchmark's settings.
-cp "$build/PlugIns/Twinnel/Twinnel.exe" "$out/twinnel/"
-printf '[Settings]\r\nLocalDir=%s\r\noptMirror=True\r\nHost=127.0.0.1\r\nPort=%s\r\nUsername=%s\r\nPassword=%s\r\nRemoteDir=/twinnel\r\nRecursive=1\r\nIgnoreDates=0\r\n' \
-    "$(winpath "$tree")" "$port" "$user" "$pass" >"$out/twinnel/Mirror.Ini"
+tree=$out/tree
+modes=(on off)
+# Twinnel reads Mirror.Ini from its own folder: a copy of the program per mode gets its own remote folder.
+for mode in "${modes[@]}"; do
+    mkdir -p "$out/twinnel-$mode"
+    cp "$build/PlugIns/Twinnel/Twinnel.exe" "$out/twinnel-$mode/"
+    printf '[Settings]\r\nLocalDir=%s\r\noptMirror=True\r\nHost=127.0.0.1\r\nPort=%s\r\nUsername=%s\r\nPassword=%s\r\nRemoteDir=/twinnel-%s\r\nRecursive=1\r\nIgnoreDates=0\r\n' \
+        "$(winpath "$tree")" "$port" "$user" "$pass" "$mode" >"$out/twinnel-$mode/Mirror.Ini"
+done
+helper_env() { [ "$1" = on ] && echo "FTPAPIHOST_CLIENT_HELPER=" || echo "FTPAPIHOST_CLIENT_HELPER=0"; }
 
-twinnel_job() {  # job name, "transfer" when files are to go -> prints "seconds calls transfer-seconds"
-    local trace=$out/trace-$1.txt
-    rm -f "$trace"
+twinnel_job() {  # size job mode ["transfer"] -> appends "size job mode seconds calls trips xfer" to results
+    local size=$1 job=$2 mode=$3
+    local trace=$out/trace-$size-$job-$mode.txt trips=$out/trips-$size-$job-$mode.txt
+    rm -f "$trace" "$trips"
     # Twinnel logs these two lines around the host's transfer of its queue (only when something is
     # queued): the time between them is the transfer alone, the rest is starting, connecting and walking.
     local around=()
-    [ "${2:-}" != transfer ] || around=(wait-line 1016 "Actual file transfer..." 1800000 wait-line 1016 "...done" 1800000)
-    FTPAPIHOST_TRACE=$(winpath "$trace") wine_run "$out/twinnel/Twinnel.exe" &
+    [ "${4:-}" != transfer ] || around=(wait-line 1016 "Actual file transfer..." 1800000 wait-line 1016 "...done" 1800000)
+    env "$(helper_env "$mode")" FTPAPIHOST_TRACE="$(winpath "$trace")" FTPAPIHOST_ROUNDTRIPS="$(winpath "$trips")" \
+        "$root/scripts/wine-run.sh" "$prefix" "$out/twinnel-$mode/Twinnel.exe" &
     local log
     log=$(FTPAPIHOST_TRACE= wine_run "$build/tests/drivers/drive.exe" window "Quorvel - Twinnel!" 60000 click 1017 \
         "${around[@]}" wait-line 1016 "Quorvel resources freed" 1800000 close)
     wait
+    wine_settle
     local times
     times=($(printf '%s\n' "$log" | sed -n 's/^elapsed-ms: //p' | tr -d '\r'))
-    local calls=0
+    local calls=0 trip=0
     [ -f "$trace" ] && calls=$(wc -l <"$trace")
+    [ -f "$trips" ] && trip=$(wc -l <"$trips")
     local transfer=-
     [ ${#times[@]} -lt 3 ] || transfer=$(awk -v a="${times[0]}" -v b="${times[1]}" 'BEGIN { printf "%.2f", (b - a) / 1000 }')
-    printf '%s %s %s\n' "$(awk -v ms="${times[-1]}" 'BEGIN { printf "%.2f", ms / 1000 }')" "$calls" "$transfer"
+    printf '%s %s %s %s %s %s %s\n' "$size" "$job" "$mode" \
+        "$(awk -v ms="${times[-1]}" 'BEGIN { printf "%.2f", ms / 1000 }')" "$calls" "$trip" "$transfer" >>"$results"
 }
 
-lftp_job() {
+lftp_job() {  # size job
     local start end
     start=$(date +%s.%N)
     lftp -u "$user,$pass" -p "$port" 127.0.0.1 -e "set ftp:passive-mode on; mirror -R --only-newer $tree /lftp; quit" \
         >/dev/null 2>&1
     end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
+    printf '%s %s lftp %s - - -\n' "$1" "$2" "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')" >>"$results"
 }
 
-touch_files() {
+touch_files() {  # dirs
     for d in $(seq 1 10); do
-        printf 'changed %s\n' "$(date +%s%N)" >>"$tree/dir$(( (d - 1) % dirs + 1 ))/file$(( d * 7 % files + 1 )).txt"
+        printf 'changed %s\n' "$(date +%s%N)" >>"$tree/dir$(((d - 1) % $1 + 1))/file$((d * 7 % files + 1)).txt"
     done
 }
 
-read -r t_a c_a x_a < <(twinnel_job a transfer)
-l_a=$(lftp_job)
-read -r t_b c_b x_b < <(twinnel_job b)
-l_b=$(lftp_job)
-sleep 1.1  # a changed file must carry a later second than its copy
-touch_files
-read -r t_c c_c x_c < <(twinnel_job c transfer)
-l_c=$(lftp_job)
+for run in $(seq 1 "$runs"); do
+    for dirs in ${sizes[@]+"${sizes[@]}"}; do
+        size="${dirs}x$files"
+        echo "Run $run: $dirs directories x $files files"
+        rm -rf "$tree" "$ftproot"/twinnel-* "$ftproot/lftp"
+        for d in $(seq 1 "$dirs"); do
+            mkdir -p "$tree/dir$d"
+            for f in $(seq 1 "$files"); do
+                printf 'file %s of directory %s\n' "$f" "$d" >"$tree/dir$d/file$f.txt"
+            done
+        done
+        mkdir -p "$ftproot/lftp" "$ftproot/twinnel-on" "$ftproot/twinnel-off"
+        for mode in "${modes[@]}"; do twinnel_job "$size" a "$mode" transfer; done
+        lftp_job "$size" a
+        for mode in "${modes[@]}"; do twinnel_job "$size" b "$mode"; done
+        lftp_job "$size" b
+        sleep 1.1 # a changed file must carry a later second than its copy
+        touch_files "$dirs"
+        for mode in "${modes[@]}"; do twinnel_job "$size" c "$mode" transfer; done
+        lftp_job "$size" c
+        for mode in "${modes[@]}"; do
+            n=$(find "$ftproot/twinnel-$mode" -type f | wc -l)
+            [ "$n" -eq $((dirs * files)) ] || echo "  Twinnel (helper $mode) uploaded $n files, not $((dirs * files))"
+        done
+    done
+done
 
-uploaded=$(find "$ftproot/twinnel" -type f | wc -l)
+# Flingpad: a link dropped onto its window, timed twice: from the release of the mouse button to the end
+# of the drop (OLE's drag loop and Flingpad's reading of the dropped data included), and from the arrival
+# of the drop's first host call to the arrival of its AddToQueue (the host's round trip log). The first
+# drop of each mode also starts the host and is left out.
+printf 'dropped\n' >"$ftproot/drop.bin"
+for mode in "${modes[@]}"; do
+    mkdir -p "$out/flingpad-$mode/downloads"
+    cp "$build/PlugIns/Flingpad/Flingpad.exe" "$out/flingpad-$mode/"
+    printf '[Settings]\r\nDownloadDir=%s\r\n' "$(winpath "$out/flingpad-$mode/downloads")" >"$out/flingpad-$mode/Drag.ini"
+    env "$(helper_env "$mode")" FTPAPIHOST_ROUNDTRIPS="$(winpath "$out/trips-drop-$mode.txt")" \
+        "$root/scripts/wine-run.sh" "$prefix" "$out/flingpad-$mode/Flingpad.exe" &
+    for i in $(seq 0 "$drops"); do
+        ms=$(wine_run "$build/tests/drivers/dragsource.exe" -time "Flingpad!" "ftp://$user:$pass@127.0.0.1:$port/drop.bin" |
+            sed -n 's/^drop-ms: //p' | tr -d '\r')
+        [ "$i" -eq 0 ] || printf 'drop drop %s %s - - -\n' "$mode" "${ms:--1}" >>"$results"
+        sleep 0.5 # the host draws its queue meanwhile, as it would between a person's drops
+    done
+    wine_run "$build/tests/drivers/drive.exe" window "Flingpad!" close >/dev/null
+    wait
+    # Flingpad showed the host's window, and a shown host outlives its clients: it is ended here (the
+    # prefix is the benchmark's own), or the next mode's Flingpad would reach it.
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    wine_settle
+    # Each drop's calls: GetCurrentDir (Flingpad's probe), SeparateURLComponents, ..., AddToQueue.
+    awk -v m="$mode" '$2 == "SeparateURLComponents" { start = previous } $2 == "AddToQueue" && start {
+        if (n++) printf "calls drop %s %.1f - - -\n", m, ($1 - start) / 1000 } { previous = $1 }' \
+        "$out/trips-drop-$mode.txt" >>"$results"
+done
+
+# min / median of a column over the runs of one (size, job, mode)
+stat() {  # size job mode column
+    awk -v s="$1" -v j="$2" -v m="$3" -v c="$4" '$1 == s && $2 == j && $3 == m && $c != "-" { print $c }' "$results" |
+        sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) { print "- -"; exit } printf "%s %s\n", v[1], (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+ratio() { awk -v t="$1" -v l="$2" 'BEGIN { if (l > 0 && t != "-") printf "%.1f", t / l; else print "-" }'; }
+per_file() { awk -v c="$1" -v n="$2" 'BEGIN { if (c != "-") printf "%.2f", c / n; else print "-" }'; }
+
 echo
-echo "Tree: $total files in $dirs directories; Twinnel uploaded $uploaded files"
-printf '%-34s %10s %12s %10s %12s %14s\n' job "Twinnel s" "of it xfer s" "lftp s" "Twinnel/lftp" "host calls/file"
-for job in a b c; do
-    case $job in
-    a) name="(a) initial mirror"; t=$t_a; x=$x_a; l=$l_a; c=$c_a ;;
-    b) name="(b) no-op re-mirror"; t=$t_b; x=$x_b; l=$l_b; c=$c_b ;;
-    c) name="(c) re-mirror after 10 changes"; t=$t_c; x=$x_c; l=$l_c; c=$c_c ;;
-    esac
-    printf '%-34s %10s %12s %10s %12s %14s\n' "$name" "$t" "$x" "$l" \
-        "$(awk -v t="$t" -v l="$l" 'BEGIN { if (l > 0) printf "%.2f", t / l; else print "-" }')" \
-        "$(awk -v c="$c" -v n="$total" 'BEGIN { printf "%.2f", c / n }')"
+echo "Twinnel against lftp mirror -R, $runs run(s) each; seconds as min / median"
+printf '%-10s %-26s %-7s %15s %8s %8s %8s %11s %11s\n' tree job helper "Twinnel s" "xfer s" "lftp s" \
+    "ratio" "calls/file" "trips/file"
+for dirs in ${sizes[@]+"${sizes[@]}"}; do
+    size="${dirs}x$files"
+    total=$((dirs * files))
+    for job in a b c; do
+        case $job in
+        a) name="(a) initial mirror" ;;
+        b) name="(b) no-op re-mirror" ;;
+        c) name="(c) after 10 changes" ;;
+        esac
+        read -r lmin lmed < <(stat "$size" "$job" lftp 4)
+        for mode in "${modes[@]}"; do
+            read -r tmin tmed < <(stat "$size" "$job" "$mode" 4)
+            read -r _ xmed < <(stat "$size" "$job" "$mode" 7)
+            read -r _ cmed < <(stat "$size" "$job" "$mode" 5)
+            read -r _ rmed < <(stat "$size" "$job" "$mode" 6)
+            printf '%-10s %-26s %-7s %15s %8s %8s %8s %11s %11s\n' "$dirs x $files" "$name" "$mode" \
+                "$tmin / $tmed" "$xmed" "$lmed" "$(ratio "$tmed" "$lmed")x" "$(per_file "$cmed" "$total")" \
+                "$(per_file "$rmed" "$total")"
+        done
+    done
 done
 echo "Twinnel s: from the click on its button to its last log line, host start-up and login included;"
-echo "of it xfer s: the host's TransferQueue alone, between Twinnel's log lines around it."
+echo "xfer s: the host's TransferQueue alone; ratio: median Twinnel / median lftp; calls/file: calls the"
+echo "client made (host call trace); trips/file: calls that reached the host's process."
+echo
+read -r don_min don_med < <(stat drop drop on 4)
+read -r doff_min doff_med < <(stat drop drop off 4)
+read -r con_min con_med < <(stat calls drop on 4)
+read -r coff_min coff_med < <(stat calls drop off 4)
+echo "Flingpad drop-to-queued ms, min / median of $drops drops:"
+echo "  mouse release to end of drop:            helper on $don_min / $don_med, off $doff_min / $doff_med"
+echo "  first host call of the drop to queueing: helper on $con_min / $con_med, off $coff_min / $coff_med"
+
+echo
+echo "Goals (helper on, medians):"
+goal() {  # text value limit [under]
+    awk -v t="$1" -v v="$2" -v l="$3" -v u="${4:-}" 'BEGIN {
+        ok = v != "-" && (u ? v + 0 < l + 0 : v + 0 <= l + 0)
+        printf "  %-56s %8s  (goal %s %s)  %s\n", t, v, u ? "under" : "at most", l, ok ? "met" : "MISSED" }'
+}
+if printf '%s\n' ${sizes[@]+"${sizes[@]}"} | grep -qx 20; then
+    read -r _ t < <(stat "20x$files" b on 4)
+    read -r _ l < <(stat "20x$files" b lftp 4)
+    goal "no-op re-mirror of 20 x $files, times lftp" "$(ratio "$t" "$l")" 10
+    read -r _ r < <(stat "20x$files" b on 6)
+    goal "no-op re-mirror of 20 x $files, host round trips per file" "$(per_file "$r" $((20 * files)))" 0.2
+    read -r _ t < <(stat "20x$files" a on 4)
+    read -r _ l < <(stat "20x$files" a lftp 4)
+    goal "initial mirror of 20 x $files, times lftp" "$(ratio "$t" "$l")" 3
+fi
+goal "Flingpad drop-to-queued, mouse release to end of drop, ms" "$don_med" 15 under
+goal "Flingpad drop-to-queued, first host call to queueing, ms" "$con_med" 15 under

@@ -171,7 +171,18 @@ IDataObject* NewTextDataObject(const std::string& text, bool withText, bool with
     return new TextDataObject(text, withText, withFileList);
 }
 
+namespace {
+LARGE_INTEGER g_releasedAt{};
+double g_lastDropMs = -1;
+}  // namespace
+
+double LastDropMilliseconds() {
+    return g_lastDropMs;
+}
+
 HRESULT DragOnto(HWND target, IDataObject* data, const std::function<void()>& whileDropping) {
+    g_releasedAt.QuadPart = 0;
+    g_lastDropMs = -1;
     // The drag starts on a small window of ours in the corner, brought to the foreground first: the drag
     // loop's mouse capture holds only for the foreground program.
     HWND source = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"drag source", WS_POPUP | WS_VISIBLE | SS_NOTIFY, 0, 0, 60,
@@ -207,6 +218,7 @@ HRESULT DragOnto(HWND target, IDataObject* data, const std::function<void()>& wh
         Sleep(100);
         SendMouse(0, POINT{to.x + 1, to.y});
         Sleep(100);
+        QueryPerformanceCounter(&g_releasedAt);
         SendMouse(MOUSEEVENTF_LEFTUP, to);
         for (int i = 0; i < 600 && WaitForSingleObject(dropped, 100) != WAIT_OBJECT_0; ++i) {
             if (whileDropping) {
@@ -217,6 +229,13 @@ HRESULT DragOnto(HWND target, IDataObject* data, const std::function<void()>& wh
     DropSource dropSource;
     DWORD effect = DROPEFFECT_NONE;
     const HRESULT hr = DoDragDrop(data, &dropSource, DROPEFFECT_COPY | DROPEFFECT_LINK, &effect);
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    if (g_releasedAt.QuadPart != 0) {
+        g_lastDropMs = static_cast<double>(now.QuadPart - g_releasedAt.QuadPart) * 1000.0 /
+                       static_cast<double>(frequency.QuadPart);
+    }
     SetEvent(dropped);
     mover.join();
     CloseHandle(dropped);

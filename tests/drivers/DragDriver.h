@@ -23,5 +23,8 @@ IDataObject* NewTextDataObject(const std::string& text, bool withText = true, bo
 // Performs the drag. whileDropping, if given, is called repeatedly (every 100 ms) from a helper thread
 // after the button was released, until the drop has returned; it must not block for long.
 HRESULT DragOnto(HWND target, IDataObject* data, const std::function<void()>& whileDropping = nullptr);
+// For the benchmark: milliseconds from the release of the mouse button to the end of the last DragOnto's
+// drag loop, which waits for the target's Drop (Flingpad queues the link within it); -1 when unknown.
+double LastDropMilliseconds();
 
 }  // namespace driver

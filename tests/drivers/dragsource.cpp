@@ -1,7 +1,8 @@
-// dragsource.exe CAPTION TEXT: drags TEXT onto the centre of the top-level window with that caption, as a
-// person dragging a link from a browser would. A message box the window's program shows meanwhile is
-// printed ("message: ...") and answered with OK. Exit code 0 when the window took the drop, 1 otherwise,
-// 2 on bad usage.
+// dragsource.exe [-time] CAPTION TEXT: drags TEXT onto the centre of the top-level window with that caption,
+// as a person dragging a link from a browser would. A message box the window's program shows meanwhile is
+// printed ("message: ...") and answered with OK. -time prints "drop-ms: N", the time from the release of the
+// button to the end of the target's Drop. Exit code 0 when the window took the drop, 1 otherwise, 2 on bad
+// usage.
 #include <windows.h>
 #include <ole2.h>
 
@@ -12,8 +13,13 @@
 #include "WindowDriver.h"
 
 int wmain(int argc, wchar_t** argv) {
+    const bool timed = argc == 4 && std::wstring(argv[1]) == L"-time";
+    if (timed) {
+        ++argv;
+        --argc;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: dragsource CAPTION TEXT\n");
+        std::fprintf(stderr, "usage: dragsource [-time] CAPTION TEXT\n");
         return 2;
     }
     if (FAILED(OleInitialize(nullptr))) {
@@ -39,6 +45,9 @@ int wmain(int argc, wchar_t** argv) {
         });
         data->Release();
         status = hr == DRAGDROP_S_DROP ? 0 : 1;
+        if (timed) {
+            std::printf("drop-ms: %.1f\n", driver::LastDropMilliseconds());
+        }
     } else {
         std::fprintf(stderr, "dragsource: no window \"%ls\"\n", caption.c_str());
     }
