@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+. scripts/lib.sh
 dirs=${1:-20}
 files=${2:-100}
 
@@ -19,22 +20,18 @@ prefix=$build/wineprefix
 out=${BENCH_OUT:-$root/bench/out}
 rm -rf "$out"
 mkdir -p "$out/twinnel"
-winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
-wine_run() { "$root/scripts/wine-run.sh" "$prefix" "$@"; }
+# Twinnel's button and log list.
+button=$(control_id twinnel kCmdTwinnel)
+log_list=$(control_id twinnel kLstMsg)
 
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb :78 -screen 0 1280x1024x24 >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=:78
-    sleep 1
-fi
+display_start
 scripts/ftp-fixture.sh start "$out/ftp"
 cleanup() {
     scripts/ftp-fixture.sh stop "$out/ftp" || true
     # Let Wine's processes end before their display goes away; a run that broke off may have left
     # Twinnel or the host waiting, and those are ended.
-    WINEPREFIX=$prefix timeout 20 wineserver -w 2>/dev/null || WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-    [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
+    wine_end "$prefix" 20
+    display_stop
     # The traces stay for a look at the calls; the trees are only bulk (BENCH_KEEP=1 keeps them).
     [ -n "${BENCH_KEEP:-}" ] || rm -rf "$out/tree" "$out/ftp/root" "$out/twinnel"
 }
@@ -52,7 +49,7 @@ for d in $(seq 1 "$dirs"); do
 done
 total=$((dirs * files))
 
-wine_run "$build/Host/FtpApiHost.exe" /RegServer
+wine_run "$prefix" "$build/Host/FtpApiHost.exe" /RegServer
 # Twinnel reads Mirror.Ini from its own folder: a copy of the program gets the benchmark's settings.
 cp "$build/PlugIns/Twinnel/Twinnel.exe" "$out/twinnel/"
 printf '[Settings]\r\nLocalDir=%s\r\noptMirror=True\r\nHost=127.0.0.1\r\nPort=%s\r\nUsername=%s\r\nPassword=%s\r\nRemoteDir=/twinnel\r\nRecursive=1\r\nIgnoreDates=0\r\n' \
@@ -64,11 +61,11 @@ twinnel_job() {  # job name, "transfer" when files are to go -> prints "seconds 
     # Twinnel logs these two lines around the host's transfer of its queue (only when something is
     # queued): the time between them is the transfer alone, the rest is starting, connecting and walking.
     local around=()
-    [ "${2:-}" != transfer ] || around=(wait-line 1016 "Actual file transfer..." 1800000 wait-line 1016 "...done" 1800000)
-    FTPAPIHOST_TRACE=$(winpath "$trace") wine_run "$out/twinnel/Twinnel.exe" &
+    [ "${2:-}" != transfer ] || around=(wait-line "$log_list" "Actual file transfer..." 1800000 wait-line "$log_list" "...done" 1800000)
+    FTPAPIHOST_TRACE=$(winpath "$trace") wine_run "$prefix" "$out/twinnel/Twinnel.exe" &
     local log
-    log=$(FTPAPIHOST_TRACE= wine_run "$build/tests/drivers/drive.exe" window "Quorvel - Twinnel!" 60000 click 1017 \
-        "${around[@]}" wait-line 1016 "Quorvel resources freed" 1800000 close)
+    log=$(FTPAPIHOST_TRACE= wine_run "$prefix" "$build/tests/drivers/drive.exe" window "Quorvel - Twinnel!" 60000 \
+        click "$button" "${around[@]}" wait-line "$log_list" "Quorvel resources freed" 1800000 close)
     wait
     local times
     times=($(printf '%s\n' "$log" | sed -n 's/^elapsed-ms: //p' | tr -d '\r'))

@@ -39,10 +39,8 @@ version=${version:-$program_version}
 
 if [ -z "$build_dir" ]; then
     "$root/scripts/setup.sh"
-    export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-$(command -v ccache || true)}
-    export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-$(command -v ccache || true)}
-    (cd "$root" && cmake --preset windows >/dev/null && cmake --build --preset windows -j "$(nproc)" \
-        --target Twinnel Flingpad FtpApiHost)
+    . "$root/scripts/lib.sh"
+    build_preset windows "the Windows programs (MinGW-w64)" "2 minutes" Twinnel Flingpad FtpApiHost >&2
     build_dir="$root/build/windows"
 fi
 build_dir=$(cd "$build_dir" && pwd)
