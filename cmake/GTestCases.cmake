@@ -93,6 +93,8 @@ else()
     set(_error \"\")
     include(\"\${_list}\" OPTIONAL)
     if(_error OR NOT _cases)
+        # Listed again at the next start rather than kept.
+        file(REMOVE \"\${_list}\")
         file(WRITE [==[${base}_cases_error.txt]==] \"Could not list the cases of \${_exe}:\\n\${_error}\\n\")
         add_test([==[${name}_NOT_LISTED]==] [==[${CMAKE_COMMAND}]==] -E cat [==[${base}_cases_error.txt]==])
         set_tests_properties([==[${name}_NOT_LISTED]==] PROPERTIES WILL_FAIL TRUE)
