@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+. scripts/lib.sh
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(5 20 40)
 [ "${sizes[*]}" != drops ] || sizes=()
@@ -31,31 +32,27 @@ rm -rf "$out"
 mkdir -p "$out"
 results=$out/results.txt
 : >"$results"
-winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
-wine_run() { "$root/scripts/wine-run.sh" "$prefix" "$@"; }
+# Twinnel's button and log list.
+button=$(control_id twinnel kCmdTwinnel)
+log_list=$(control_id twinnel kLstMsg)
 # Each job starts its own host: the one before must be gone, or the next client would reach it.
 wine_settle() { WINEPREFIX=$prefix timeout 30 wineserver -w 2>/dev/null || true; }
 
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb :78 -screen 0 1280x1024x24 >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=:78
-    sleep 1
-fi
+display_start
 scripts/ftp-fixture.sh start "$out/ftp"
 cleanup() {
     scripts/ftp-fixture.sh stop "$out/ftp" || true
     # Let Wine's processes end before their display goes away; a run that broke off may have left
     # Twinnel, Flingpad or the host waiting, and those are ended.
-    WINEPREFIX=$prefix timeout 20 wineserver -w 2>/dev/null || WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-    [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
+    wine_end "$prefix" 20
+    display_stop
     # The traces stay for a look at the calls; the trees are only bulk (BENCH_KEEP=1 keeps them).
     [ -n "${BENCH_KEEP:-}" ] || rm -rf "$out/tree" "$out/ftp/root" "$out"/twinnel-* "$out"/flingpad-*
 }
 trap cleanup EXIT
 { read -r port; read -r user; read -r pass; read -r ftproot; } <"$out/ftp/server.txt"
 
-wine_run "$build/Host/FtpApiHost.exe" /RegServer
+wine_run "$prefix" "$build/Host/FtpApiHost.exe" /RegServer
 tree=$out/tree
 modes=(on off)
 # Twinnel reads Mirror.Ini from its own folder: a copy of the program per mode gets its own remote folder.
@@ -74,12 +71,12 @@ twinnel_job() {  # size job mode ["transfer"] -> appends "size job mode seconds 
     # Twinnel logs these two lines around the host's transfer of its queue (only when something is
     # queued): the time between them is the transfer alone, the rest is starting, connecting and walking.
     local around=()
-    [ "${4:-}" != transfer ] || around=(wait-line 1016 "Actual file transfer..." 1800000 wait-line 1016 "...done" 1800000)
+    [ "${4:-}" != transfer ] || around=(wait-line "$log_list" "Actual file transfer..." 1800000 wait-line "$log_list" "...done" 1800000)
     env "$(helper_env "$mode")" FTPAPIHOST_TRACE="$(winpath "$trace")" FTPAPIHOST_ROUNDTRIPS="$(winpath "$trips")" \
         "$root/scripts/wine-run.sh" "$prefix" "$out/twinnel-$mode/Twinnel.exe" &
     local log
-    log=$(FTPAPIHOST_TRACE= wine_run "$build/tests/drivers/drive.exe" window "Quorvel - Twinnel!" 60000 click 1017 \
-        "${around[@]}" wait-line 1016 "Quorvel resources freed" 1800000 close)
+    log=$(FTPAPIHOST_TRACE= wine_run "$prefix" "$build/tests/drivers/drive.exe" window "Quorvel - Twinnel!" 60000 click "$button" \
+        "${around[@]}" wait-line "$log_list" "Quorvel resources freed" 1800000 close)
     wait
     wine_settle
     local times
@@ -147,12 +144,12 @@ for mode in "${modes[@]}"; do
     env "$(helper_env "$mode")" FTPAPIHOST_ROUNDTRIPS="$(winpath "$out/trips-drop-$mode.txt")" \
         "$root/scripts/wine-run.sh" "$prefix" "$out/flingpad-$mode/Flingpad.exe" &
     for i in $(seq 0 "$drops"); do
-        ms=$(wine_run "$build/tests/drivers/dragsource.exe" -time "Flingpad!" "ftp://$user:$pass@127.0.0.1:$port/drop.bin" |
+        ms=$(wine_run "$prefix" "$build/tests/drivers/dragsource.exe" -time "Flingpad!" "ftp://$user:$pass@127.0.0.1:$port/drop.bin" |
             sed -n 's/^drop-ms: //p' | tr -d '\r')
         [ "$i" -eq 0 ] || printf 'drop drop %s %s - - -\n' "$mode" "${ms:--1}" >>"$results"
         sleep 0.5 # the host draws its queue meanwhile, as it would between a person's drops
     done
-    wine_run "$build/tests/drivers/drive.exe" window "Flingpad!" close >/dev/null
+    wine_run "$prefix" "$build/tests/drivers/drive.exe" window "Flingpad!" close >/dev/null
     wait
     # Flingpad showed the host's window, and a shown host outlives its clients: it is ended here (the
     # prefix is the benchmark's own), or the next mode's Flingpad would reach it.

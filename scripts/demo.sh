@@ -6,34 +6,43 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+. scripts/lib.sh
 program=${1:-twinnel}
 case "$program" in twinnel|flingpad) ;; *) echo "usage: $0 [twinnel|flingpad]" >&2; exit 2 ;; esac
 
 scripts/setup.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)" --target Twinnel Flingpad FtpApiHost drive dragsource >/dev/null
+build_preset windows "the Windows programs (MinGW-w64)" "2 minutes" Twinnel Flingpad FtpApiHost drive dragsource
 
 build=$root/build/windows
 prefix=$build/wineprefix
 demo=$root/build/demo
 mkdir -p "$demo"
-winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
-wine_run() { "$root/scripts/wine-run.sh" "$prefix" "$@"; }
+
+headless=0
+cleanup() {
+    [ -z "${server_pid:-}" ] || kill "$server_pid" 2>/dev/null || true
+    # Let Wine's processes end before their display goes away.
+    # The drop window leaves the host running with its queue, as it should; a headless demo ends it here.
+    if [ $headless -eq 1 ]; then
+        wine_end "$prefix" 10
+        display_stop
+    fi
+}
+trap cleanup EXIT
 
 # Without a display, one of our own, so the window can be shown and driven.
-headless=0
 if [ -z "${DISPLAY:-}" ]; then
     headless=1
-    Xvfb :77 -screen 0 1280x1024x24 >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=:77
-    sleep 1
+    display_start
 fi
 
-wine_run "$build/Host/FtpApiHost.exe" /RegServer
+if [ ! -f "$prefix/system.reg" ]; then
+    echo "Making the Wine prefix $prefix (first time: about half a minute)..."
+fi
+wine_run "$prefix" "$build/Host/FtpApiHost.exe" /RegServer
 
 # The demo account's password is made once per machine, never written into the tree.
-[ -f "$demo/password" ] || head -c 9 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$demo/password"
+[ -f "$demo/password" ] || random_hex 9 >"$demo/password"
 password=$(cat "$demo/password")
 port=2121
 mkdir -p "$demo/ftp-root"
@@ -41,18 +50,7 @@ rm -f "$demo/server.txt"
 /usr/bin/python3 scripts/ftp-server.py "$demo/ftp-root" demo "$password" "$demo/server.txt" "$port" \
     >"$demo/server.log" 2>&1 &
 server_pid=$!
-cleanup() {
-    kill "$server_pid" 2>/dev/null || true
-    # Let Wine's processes end before their display goes away.
-    # The drop window leaves the host running with its queue, as it should; a headless demo ends it here.
-    if [ -n "${xvfb_pid:-}" ]; then
-        WINEPREFIX=$prefix timeout 10 wineserver -w 2>/dev/null || WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-        kill "$xvfb_pid" 2>/dev/null || true
-    fi
-}
-trap cleanup EXIT
-for _ in $(seq 1 50); do [ -f "$demo/server.txt" ] && break; sleep 0.1; done
-[ -f "$demo/server.txt" ] || { echo "the demo FTP server did not start:"; cat "$demo/server.log"; exit 1; }
+wait_for_file "$demo/server.txt" 5 || { echo "the demo FTP server did not start:"; cat "$demo/server.log"; exit 1; }
 
 if [ "$program" = twinnel ]; then
     # A small local tree to mirror.
@@ -74,12 +72,13 @@ if [ "$program" = twinnel ]; then
     echo "Local demo tree: $demo/local ($(winpath "$demo/local"))"
     if [ $headless -eq 0 ]; then
         echo "Starting Twinnel: press \"Mirror NOW!\"."
-        wine_run "$build/PlugIns/Twinnel/Twinnel.exe"
+        wine_run "$prefix" "$build/PlugIns/Twinnel/Twinnel.exe"
     else
-        wine_run "$build/PlugIns/Twinnel/Twinnel.exe" &
-        # Control ids of the mirror window: see PlugIns/Twinnel/win/ControlIds.h.
-        wine_run "$build/tests/drivers/drive.exe" window "Quorvel - Twinnel!" click 1017 \
-            wait-line 1016 "Quorvel resources freed" 600000 list 1016 shot "$(winpath "$demo/twinnel.bmp")" close \
+        wine_run "$prefix" "$build/PlugIns/Twinnel/Twinnel.exe" &
+        button=$(control_id twinnel kCmdTwinnel)
+        log_list=$(control_id twinnel kLstMsg)
+        wine_run "$prefix" "$build/tests/drivers/drive.exe" window "Quorvel - Twinnel!" click "$button" \
+            wait-line "$log_list" "Quorvel resources freed" 600000 list "$log_list" shot "$(winpath "$demo/twinnel.bmp")" close \
             | sed 's/^/  log: /'
         convert "$demo/twinnel.bmp" "$demo/twinnel.png" 2>/dev/null && rm -f "$demo/twinnel.bmp"
         echo "Remote tree after the mirror:"
@@ -95,15 +94,15 @@ else
     echo "Download link to drag onto the Flingpad window: $link"
     echo "Downloads land in $demo/downloads"
     if [ $headless -eq 0 ]; then
-        wine_run "$build/PlugIns/Flingpad/Flingpad.exe"
+        wine_run "$prefix" "$build/PlugIns/Flingpad/Flingpad.exe"
     else
-        wine_run "$build/PlugIns/Flingpad/Flingpad.exe" &
+        wine_run "$prefix" "$build/PlugIns/Flingpad/Flingpad.exe" &
         rm -f "$demo/downloads/sample.bin"
-        echo "Dragging the link onto the window, then pressing Go (control ids: PlugIns/Flingpad/win/MainWindow.h)"
-        wine_run "$build/tests/drivers/dragsource.exe" "Flingpad!" "$link" | sed 's/^/  /'
-        wine_run "$build/tests/drivers/drive.exe" window "Flingpad!" click 102
-        for _ in $(seq 1 100); do [ -f "$demo/downloads/sample.bin" ] && break; sleep 0.2; done
-        wine_run "$build/tests/drivers/drive.exe" window "Flingpad!" shot "$(winpath "$demo/flingpad.bmp")" close
+        echo "Dragging the link onto the window, then pressing Go"
+        wine_run "$prefix" "$build/tests/drivers/dragsource.exe" "Flingpad!" "$link" | sed 's/^/  /'
+        wine_run "$prefix" "$build/tests/drivers/drive.exe" window "Flingpad!" click "$(control_id flingpad kCmdGoId)"
+        wait_for_file "$demo/downloads/sample.bin" 20 || true
+        wine_run "$prefix" "$build/tests/drivers/drive.exe" window "Flingpad!" shot "$(winpath "$demo/flingpad.bmp")" close
         convert "$demo/flingpad.bmp" "$demo/flingpad.png" 2>/dev/null && rm -f "$demo/flingpad.bmp"
         if cmp -s "$demo/downloads/sample.bin" "$demo/ftp-root/files/sample.bin"; then
             echo "Downloaded: $demo/downloads/sample.bin ($(stat -c %s "$demo/downloads/sample.bin") bytes, same as on the server)"

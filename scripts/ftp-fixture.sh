@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # start|stop the tests' FTP server. start: ftp-fixture.sh start DIR  (server root DIR/root, info file DIR/server.txt)
 set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 cmd=$1
 dir=$2
 case "$cmd" in
@@ -14,14 +15,11 @@ start)
     printf 'x' >"$dir/root/hostile/..\\escape.txt"
     printf 'x' >"$dir/root/hostile/C:evil.txt"
     # A random password per run: nothing fixed in the tree can log into a test server.
-    pass=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+    pass=$(random_hex 12)
     setsid /usr/bin/python3 "$(dirname "$0")/ftp-server.py" "$dir/root" tester "$pass" "$dir/server.txt" \
         >"$dir/server.log" 2>&1 </dev/null &
     echo $! >"$dir/server.pid"
-    for _ in $(seq 1 100); do
-        [ -f "$dir/server.txt" ] && exit 0
-        sleep 0.1
-    done
+    wait_for_file "$dir/server.txt" 10 && exit 0
     echo "FTP server did not start; log:" >&2
     cat "$dir/server.log" >&2
     exit 1

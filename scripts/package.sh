@@ -39,10 +39,8 @@ version=${version:-$program_version}
 
 if [ -z "$build_dir" ]; then
     "$root/scripts/setup.sh"
-    export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-$(command -v ccache || true)}
-    export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-$(command -v ccache || true)}
-    (cd "$root" && cmake --preset windows >/dev/null && cmake --build --preset windows -j "$(nproc)" \
-        --target Twinnel Flingpad FtpApiHost)
+    . "$root/scripts/lib.sh"
+    build_preset windows "the Windows programs (MinGW-w64)" "2 minutes" Twinnel Flingpad FtpApiHost >&2
     build_dir="$root/build/windows"
 fi
 build_dir=$(cd "$build_dir" && pwd)
@@ -62,7 +60,7 @@ defines=(-D "Version=$version" -D "BuildDir=${build_dir#/}" -D "HostClsid=$host_
          -D "UpgradeCode=$upgrade_code" -D "ProductCode=$product_code")
 
 # The host's in-process helper, registered by "FtpApiHost.exe /RegServer" beside the host's own class.
-client_clsid=""  # its class id, exactly as /RegServer writes it: "{...}"
+client_clsid="{6281F446-6362-4E5E-888B-4E0FA46CDBEF}"  # its class id, exactly as /RegServer writes it: "{...}"
 client_threading="Both"  # the ThreadingModel value /RegServer writes under its InprocServer32
 if [ -f "$build_dir/Host/FtpApiClient.dll" ]; then
     if [ -z "$client_clsid" ]; then

@@ -9,6 +9,7 @@ packages=(
     wixl msitools                                            # the Windows installer package (scripts/package.sh)
     python3 python3-pyftpdlib lftp                           # FTP server for tests and demo, lftp for the benchmark
     xdotool procps util-linux
+    clang-format                                             # the C++ formatting check (scripts/check-format.sh)
     fonts-liberation                                         # Arial's metrics under Wine, so windows lay out as designed
 )
 

@@ -2,18 +2,30 @@
 # ctest's emulator for the windows preset: wine-run.sh PREFIX PROGRAM [ARGS...].
 # Runs PROGRAM under Wine in a project-local prefix, creating the prefix once (tests may start in parallel).
 set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 prefix=$1
 shift
 export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko download prompts: nothing here needs .NET or an HTML engine.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-mkdir -p "$(dirname "$prefix")"
-(
-    flock 9
-    if [ ! -f "$prefix/system.reg" ]; then
-        wineboot -i >/dev/null 2>&1 || true
-        wineserver -w
-    fi
-) 9>"$prefix.lock"
-exec wine "$@" 2> >(grep -v -E '^(it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32)' >&2)
+wine_prefix_init "$prefix"
+
+# The program writes into files that tail passes on, not into our own stdout and stderr: the wineserver and
+# the services a run starts outlive it and keep open what they inherit, and a caller that reads our output
+# (ctest, $(...)) would wait for them to end, seconds after each run.
+out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+err=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+trap 'rm -f "$out" "$err"' EXIT
+# A background job's stdin would be /dev/null: the program gets ours through fd 3.
+exec 3<&0
+wine "$@" <&3 3<&- >"$out" 2>"$err" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' INT TERM
+tail -s 0.1 -n +1 -f --pid="$pid" "$out" &
+tail -s 0.1 -n +1 -f --pid="$pid" "$err" |
+    grep --line-buffered -v -E '^(it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32)' >&2 &
+status=0
+wait "$pid" || status=$?
+wait
+exit "$status"

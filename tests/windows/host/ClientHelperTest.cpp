@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +87,10 @@ VARIANT Ref(VARTYPE type, void* where) {
 class ClientHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The suite's standard-marshaling run switches the helper off for every host it starts.
+        if (const char* helper = std::getenv("FTPAPIHOST_CLIENT_HELPER"); helper && std::string(helper) == "0") {
+            GTEST_SKIP() << "the in-process helper is switched off for this run";
+        }
         ASSERT_TRUE(hosttest::WaitForNoHost());
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
