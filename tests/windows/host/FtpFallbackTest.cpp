@@ -282,7 +282,14 @@ TEST(HostWithAnOlderServer, AServerQuotingALinksPathShowsNoPasswordInTheHostsWin
         std::wstring link = L"ftp://u:FirstSecret1@127.0.0.1:" + std::to_wstring(server.port()) +
                             L"/dir/x.bin ftp://u2:EchoSecret2@h/c.bin";
         api->AddUrlToQueue(3, link, 0, 0);
-        api->TransferQueue();
+        // The queue's one failure comes back as an error, and its text is masked like the window's lines.
+        try {
+            api->TransferQueue();
+            ADD_FAILURE() << "a failed download was reported as success";
+        } catch (const common::HostError& e) {
+            EXPECT_EQ(e.Description().find(L"EchoSecret2"), std::wstring::npos) << e.what();
+            EXPECT_NE(e.Description().find(L"No such file"), std::wstring::npos) << e.what();
+        }
         std::vector<std::wstring> lines = HostWindowLines();
         bool refused = false;
         for (const auto& line : lines) {
