@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Convert.h"
-#include "DropValues.h"
+#include "DropRules.h"
 #include "Text.h"
 
 namespace flingpad {

@@ -1,5 +1,5 @@
 // Text rules of the drop handling.
-#include "DropValues.h"
+#include "DropRules.h"
 
 #include <cwctype>
 
