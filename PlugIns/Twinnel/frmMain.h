@@ -54,7 +54,6 @@ public:
     // since the run's calls are still on the stack.
     void RequestClose();
 
-    bool IsRunning() const { return running_; }
     bool IsUnloaded() const { return unloaded_; }
 
     bool InitFTP();
