@@ -162,7 +162,7 @@ void frmMain::HandleDrop(DropData& Data) {
                           L" - the link was not added. Check the download directory in the settings (...).");
         return;
     }
-    Host().AddUrlToQueue(common::SideUrl, link, 0, 0);
+    Host().AddUrlToQueue(common::SideUrl, link, common::QueueReserved, common::QueueReserved);
     view_.Beep();
     view_.SetLabelText(L"File Added");
     if (AutoStart) {
