@@ -14,6 +14,7 @@ using flingpad::SameDirectory;
 TEST(DropRules, SameDirectoryIgnoresCaseSlashesAndTrailingSeparators) {
     EXPECT_TRUE(SameDirectory(L"C:\\Temp\\", L"c:/temp"));
     EXPECT_TRUE(SameDirectory(L"/downloads", L"/downloads/"));
+    EXPECT_TRUE(SameDirectory(L"d:\\\u00c9t\u00e9", L"D:\\\u00e9T\u00c9\\"));  // Latin-1 letters too
     EXPECT_FALSE(SameDirectory(L"c:\\temp", L"c:\\temp2"));
     EXPECT_FALSE(SameDirectory(L"", L"c:\\"));
 }
