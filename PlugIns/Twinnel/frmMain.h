@@ -102,7 +102,6 @@ private:
     // The host object for the run's next call. Before each call the window handles what the user did
     // meanwhile; a run the user has cancelled ends here.
     common::HostApi& Host();
-    void LoadCheck(CheckField field, const wchar_t* key);
 
     MirrorView& view_;
     common::HostApiFactory hostFactory_;
