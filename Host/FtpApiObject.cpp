@@ -288,6 +288,7 @@ void DoClearQueue(Call& c) {
     c.ResultInt32(0);
 }
 void DoAddToQueue(Call& c) {
+    // Arguments 2 and 3, the callers' two reserved zeros (QueueReserved), are not read.
     c.state.AddToQueue(c.Int32(0), c.Text(1));
     c.ResultInt32(0);
 }

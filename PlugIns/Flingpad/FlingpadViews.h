@@ -1,12 +1,10 @@
 // What the drop program's logic needs from the outside world, as small interfaces: the drop window and its
-// dialog (implemented over Win32 in win/, by fakes in the tests), a drop's data object and the settings store.
+// dialog (implemented over Win32 in win/, by fakes in the tests), and a drop's data object.
 // Keeps the logic free of <windows.h> so it builds and is tested natively.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-#include "SettingsStore.h"
 
 namespace flingpad {
 
@@ -31,15 +29,6 @@ public:
     virtual bool Offers(int format) = 0;
     // The data of format 1 (8-bit text) as text.
     virtual std::wstring Text() = 0;
-};
-
-// The settings store's three operations (see SettingsStore.h); frmMain forwards to them.
-class Settings {
-public:
-    virtual ~Settings() = default;
-    virtual void SetINIFileName(const std::wstring& Filename) = 0;
-    virtual std::wstring GetValue(const std::wstring& KeyName, const common::SettingDefault& DefaultVal) = 0;
-    virtual void SetValue(const std::wstring& KeyName, const std::wstring& Value) = 0;
 };
 
 // The drop window as its logic sees it.

@@ -5,19 +5,21 @@
 #include <utility>
 
 #include "Convert.h"
-#include "DropValues.h"
+#include "DropRules.h"
 #include "Text.h"
 
 namespace flingpad {
 
 namespace {
 
-constexpr wchar_t kIniName[] = L"Drag.ini";
 constexpr std::int16_t kShowFromFlingpad = 2;
 
 }  // namespace
 
-frmMain::frmMain(MainView& view, Settings& store, common::HostApiFactory factory, std::wstring programFolder)
+frmMain::frmMain(MainView& view,
+                 common::SettingsStore& store,
+                 common::HostApiFactory factory,
+                 std::wstring programFolder)
     : view_(view), store_(store), factory_(std::move(factory)), programFolder_(std::move(programFolder)) {}
 
 void frmMain::Form_Load() {
@@ -27,8 +29,8 @@ void frmMain::Form_Load() {
     const TwipsSize screen = view_.ScreenSize();
     const TwipsSize size = view_.WindowSize();
     const TwipsPoint centred{screen.width / 2 - size.width / 2, screen.height / 2 - size.height / 2};
-    TwipsPoint position{common::TextToSingle(GetValue(L"WndX", centred.left)).value_or(centred.left),
-                        common::TextToSingle(GetValue(L"WndY", centred.top)).value_or(centred.top)};
+    TwipsPoint position{common::TextToSingle(GetValue(kWindowLeftKey, centred.left)).value_or(centred.left),
+                        common::TextToSingle(GetValue(kWindowTopKey, centred.top)).value_or(centred.top)};
     // A place saved on a monitor that is gone would hide the window for good; the stored values stay
     // until the next close writes the place the window really has.
     if (!view_.IsOnAnyMonitor(position, size)) {
@@ -41,15 +43,15 @@ void frmMain::Form_Load() {
 
 void frmMain::Form_Unload(std::int16_t& /*Cancel*/) {
     const TwipsPoint position = view_.WindowPosition();
-    SetValue(L"WndX", common::SingleToText(position.left));
-    SetValue(L"WndY", common::SingleToText(position.top));
+    SetValue(kWindowLeftKey, common::SingleToText(position.left));
+    SetValue(kWindowTopKey, common::SingleToText(position.top));
     CloseFTP();
 }
 
 void frmMain::LoadINIValues() {
-    AutoStart = GetBooleanValue(L"AutoStart", false);
-    AlwaysOnTop = GetBooleanValue(L"AlwaysOnTop", true);
-    DownloadDir = GetValue(L"DownloadDir", std::wstring(L"c:\\temp"));
+    AutoStart = GetBooleanValue(kAutoStart);
+    AlwaysOnTop = GetBooleanValue(kAlwaysOnTop);
+    DownloadDir = GetTextValue(kDownloadDir);
     view_.SetGoEnabled(!AutoStart);
     SetOnTop(AlwaysOnTop);
 }
@@ -96,8 +98,12 @@ void frmMain::SetValue(const std::wstring& KeyName, const std::wstring& Value) {
     store_.SetValue(KeyName, Value);
 }
 
-bool frmMain::GetBooleanValue(const std::wstring& KeyName, bool DefaultVal) {
-    return common::TextToBoolean(GetValue(KeyName, DefaultVal)).value_or(DefaultVal);
+bool frmMain::GetBooleanValue(const BooleanSetting& setting) {
+    return common::TextToBoolean(GetValue(setting.key, setting.defaultValue)).value_or(setting.defaultValue);
+}
+
+std::wstring frmMain::GetTextValue(const TextSetting& setting) {
+    return GetValue(setting.key, std::wstring(setting.defaultValue));
 }
 
 void frmMain::Form_OLEDragDrop(DropData& Data,
@@ -162,7 +168,7 @@ void frmMain::HandleDrop(DropData& Data) {
                           L" - the link was not added. Check the download directory in the settings (...).");
         return;
     }
-    Host().AddUrlToQueue(common::SideUrl, link, 0, 0);
+    Host().AddUrlToQueue(common::SideUrl, link, common::QueueReserved, common::QueueReserved);
     view_.Beep();
     view_.SetLabelText(L"File Added");
     if (AutoStart) {

@@ -7,15 +7,17 @@
 #include <memory>
 #include <string>
 
+#include "DragSettings.h"
 #include "FlingpadViews.h"
 #include "HostApi.h"
+#include "SettingsStore.h"
 
 namespace flingpad {
 
 class frmMain {
 public:
     // programFolder: where "Drag.ini" lives, without a trailing backslash.
-    frmMain(MainView& view, Settings& store, common::HostApiFactory factory, std::wstring programFolder);
+    frmMain(MainView& view, common::SettingsStore& store, common::HostApiFactory factory, std::wstring programFolder);
     frmMain(const frmMain&) = delete;
     frmMain& operator=(const frmMain&) = delete;
 
@@ -32,7 +34,8 @@ public:
     std::wstring GetValue(const std::wstring& KeyName, const common::SettingDefault& DefaultVal = std::monostate{});
     void SetValue(const std::wstring& KeyName, const std::wstring& Value);
     // A Boolean setting as the window and the dialog both read it: the default also for an unconvertible text.
-    bool GetBooleanValue(const std::wstring& KeyName, bool DefaultVal);
+    bool GetBooleanValue(const BooleanSetting& setting);
+    std::wstring GetTextValue(const TextSetting& setting);
 
     // Drops: the three controls hand everything to the window's handler.
     void Form_OLEDragDrop(DropData& Data,
@@ -81,7 +84,7 @@ private:
     void HandleDrop(DropData& Data);
 
     MainView& view_;
-    Settings& store_;
+    common::SettingsStore& store_;
     common::HostApiFactory factory_;
     std::wstring programFolder_;
 };

@@ -76,16 +76,6 @@ std::optional<int> ParseCheckValue(std::wstring_view text) {
     return static_cast<int>(*value);
 }
 
-std::wstring UpperName(std::wstring_view name) {
-    std::wstring out(name);
-    for (auto& c : out) {
-        if ((c >= L'a' && c <= L'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
-            c = static_cast<wchar_t>(c - 0x20);
-        }
-    }
-    return out;
-}
-
 std::int32_t OtherSide(std::int32_t side) {
     return side == common::SideLocal ? common::SideRemote : common::SideLocal;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "Text.h"
+
 namespace twinnel {
 
 // The port field (already trimmed): a whole number of decimal digits in 1..65535, else nothing.
@@ -15,9 +17,8 @@ std::optional<std::int32_t> ParsePort(std::wstring_view text);
 // A stored check box value: the whole number 0, 1 or 2 (spaces around it allowed), else nothing.
 std::optional<int> ParseCheckValue(std::wstring_view text);
 
-// Upper case for comparing file names without regard to case: A-Z and the Latin-1 letters, so that the
-// result does not depend on the platform's locale.
-std::wstring UpperName(std::wstring_view name);
+// File names are compared in the shared case fold.
+using common::UpperName;
 
 // The destination side of a run whose source is side: 1 for 0, otherwise 0.
 std::int32_t OtherSide(std::int32_t side);

@@ -27,7 +27,7 @@ void frmMain::Decide(std::int32_t Src, const FileClass& SrcFile, DestinationList
     }
     if (transfer) {
         std::int32_t side = Src;
-        Host().AddToQueue(side, SrcFile.Filename, 0, 0);
+        Host().AddToQueue(side, SrcFile.Filename, common::QueueReserved, common::QueueReserved);
         LogMsg(L"Transferring file " + SrcFile.Filename);
     }
 }

@@ -54,7 +54,6 @@ public:
     // since the run's calls are still on the stack.
     void RequestClose();
 
-    bool IsRunning() const { return running_; }
     bool IsUnloaded() const { return unloaded_; }
 
     bool InitFTP();
@@ -103,7 +102,6 @@ private:
     // The host object for the run's next call. Before each call the window handles what the user did
     // meanwhile; a run the user has cancelled ends here.
     common::HostApi& Host();
-    void LoadCheck(CheckField field, const wchar_t* key);
 
     MirrorView& view_;
     common::HostApiFactory hostFactory_;

@@ -22,6 +22,9 @@ inline constexpr std::int32_t SideLocal = 0;
 inline constexpr std::int32_t SideRemote = 1;
 inline constexpr std::int16_t SideUrl = 3;  // AddToQueue only: the name is a URL
 
+// What both callers pass as AddToQueue's last two arguments; the host reads neither.
+inline constexpr std::int16_t QueueReserved = 0;
+
 // Selectors of GetDirItem.
 inline constexpr std::int16_t DirItemType = 0;
 inline constexpr std::int16_t DirItemName = 1;
@@ -50,13 +53,15 @@ public:
     virtual ~HostApi() = default;
 
     // Attachment.
-    virtual std::int32_t RegisterEventListener() = 0;                // result converted to int32
-    virtual void UnregisterEventListener(std::int32_t id) = 0;       // id by value
-    virtual std::int32_t ShowWindow(std::int16_t mode) = 0;          // mode int16 by value; result converted
+    virtual std::int32_t RegisterEventListener() = 0;           // result converted to int32
+    virtual void UnregisterEventListener(std::int32_t id) = 0;  // id by value
+    virtual std::int32_t ShowWindow(std::int16_t mode) = 0;     // mode int16 by value; result converted
     virtual void ExitApp() = 0;
 
     // The mirror run's connect: all four by reference; 0 connected.
-    virtual std::int32_t ConnectEx(std::wstring& host, std::int32_t& port, std::wstring& user,
+    virtual std::int32_t ConnectEx(std::wstring& host,
+                                   std::int32_t& port,
+                                   std::wstring& user,
                                    std::wstring& password) = 0;
 
     // ChDir as the mirror run and the drop window call it: int16 side by value, path by reference,
@@ -78,20 +83,37 @@ public:
     virtual std::int64_t GetDirItemNumber(std::int32_t& side, std::int32_t& index, std::int16_t selector) = 0;
     virtual std::wstring GetDirItemText(std::int32_t& side, std::int32_t& index, std::int16_t selector) = 0;
     // Date text by reference, then six int32 outputs by reference; the call's own result is unused.
-    virtual void GetDateComponents(std::wstring& date, std::int32_t& year, std::int32_t& month, std::int32_t& day,
-                                   std::int32_t& hour, std::int32_t& minute, std::int32_t& second) = 0;
+    virtual void GetDateComponents(std::wstring& date,
+                                   std::int32_t& year,
+                                   std::int32_t& month,
+                                   std::int32_t& day,
+                                   std::int32_t& hour,
+                                   std::int32_t& minute,
+                                   std::int32_t& second) = 0;
 
     virtual std::int32_t ClearQueue() = 0;  // result converted
-    // AddToQueue as the decision calls it: int32 side by reference, file name by value, two int16 zeros.
-    virtual std::int32_t AddToQueue(std::int32_t& side, const std::wstring& name, std::int16_t a, std::int16_t b) = 0;
-    // AddToQueue as the drop window calls it: int16 side (3) by value, URL by reference, two int16 zeros.
-    virtual std::int32_t AddUrlToQueue(std::int16_t side, std::wstring& url, std::int16_t a, std::int16_t b) = 0;
+    // AddToQueue as the decision calls it: int32 side by reference, file name by value, the two reserved
+    // int16 arguments (QueueReserved).
+    virtual std::int32_t AddToQueue(std::int32_t& side,
+                                    const std::wstring& name,
+                                    std::int16_t reserved1,
+                                    std::int16_t reserved2) = 0;
+    // AddToQueue as the drop window calls it: int16 side (3) by value, URL by reference, the two reserved
+    // int16 arguments (QueueReserved).
+    virtual std::int32_t AddUrlToQueue(std::int16_t side,
+                                       std::wstring& url,
+                                       std::int16_t reserved1,
+                                       std::int16_t reserved2) = 0;
     virtual std::int32_t GetQueueItemCount() = 0;
     virtual void TransferQueue() = 0;
 
     // All seven by reference; 0 parsed. Outputs: host, port, user, password, directory, file name.
-    virtual std::int32_t SeparateURLComponents(std::wstring& url, std::wstring& host, std::int32_t& port,
-                                               std::wstring& user, std::wstring& password, std::wstring& directory,
+    virtual std::int32_t SeparateURLComponents(std::wstring& url,
+                                               std::wstring& host,
+                                               std::int32_t& port,
+                                               std::wstring& user,
+                                               std::wstring& password,
+                                               std::wstring& directory,
                                                std::wstring& filename) = 0;
 };
 

@@ -74,6 +74,10 @@ public:
 
     static constexpr std::uint32_t kBufferLength = 1024;
     static constexpr std::uint32_t kBufferSize = kBufferLength - 1;  // what the profile function is told
+    // Whether GetValue gives the value back whole: a longer one comes back cut, which the programs must not
+    // save (a cut password or directory is one nobody typed). Counted in characters, which is exact for the
+    // single-byte code pages; a multi-byte code page may still cut a value this lets through.
+    static bool ReadsBackWhole(std::wstring_view value) { return value.size() <= kBufferSize - 1; }
 
 private:
     void Show(const std::wstring& text) noexcept;

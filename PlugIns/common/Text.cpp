@@ -98,4 +98,14 @@ std::wstring TrimSpaces(std::wstring_view text) {
     return std::wstring(text.substr(first, last - first + 1));
 }
 
+std::wstring UpperName(std::wstring_view name) {
+    std::wstring out(name);
+    for (auto& c : out) {
+        if ((c >= L'a' && c <= L'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
+            c = static_cast<wchar_t>(c - 0x20);
+        }
+    }
+    return out;
+}
+
 }  // namespace common

@@ -204,6 +204,18 @@ TEST_P(SettingsStoreCases, WritesCreateFileAndSection) {
     EXPECT_TRUE(messages_.empty());
 }
 
+// The programs refuse to save what ReadsBackWhole turns down; that must be exactly what the store cuts.
+TEST_P(SettingsStoreCases, ReadsBackWholeSaysWhetherAWrittenValueComesBackUncut) {
+    UseIni();
+    for (const std::size_t length : {std::size_t{1021}, std::size_t{1022}, std::size_t{1023}, std::size_t{1500}}) {
+        SCOPED_TRACE(length);
+        const std::wstring value(length, L'v');
+        store_->SetValue(L"Long", value);
+        EXPECT_EQ(store_->GetValue(L"Long") == value, common::SettingsStore::ReadsBackWhole(value));
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_P(SettingsStoreCases, ReplacingAValueLeavesOtherLinesAsTheyWere) {
     const std::string before = "[Other]\r\nPort=99\r\n[Settings]\r\nHost=a\r\nPort=20\r\nUser=me\r\n[Last]\r\nX=1\r\n";
     WriteIni(before);

@@ -239,14 +239,20 @@ public:
         host_.queue.clear();
         return 0;
     }
-    std::int32_t AddToQueue(std::int32_t& side, const std::wstring& name, std::int16_t a, std::int16_t b) override {
-        Enter("AddToQueue", {RefI32(side), Str(name), I16(a), I16(b)});
+    std::int32_t AddToQueue(std::int32_t& side,
+                            const std::wstring& name,
+                            std::int16_t reserved1,
+                            std::int16_t reserved2) override {
+        Enter("AddToQueue", {RefI32(side), Str(name), I16(reserved1), I16(reserved2)});
         const auto dest = side == common::SideLocal ? common::SideRemote : common::SideLocal;
         host_.queue.push_back(QueueItem{side, name, host_.Side(side).cwd, host_.Side(dest).cwd});
         return 0;
     }
-    std::int32_t AddUrlToQueue(std::int16_t side, std::wstring& url, std::int16_t a, std::int16_t b) override {
-        Enter("AddToQueue", {I16(side), RefStr(url), I16(a), I16(b)});
+    std::int32_t AddUrlToQueue(std::int16_t side,
+                               std::wstring& url,
+                               std::int16_t reserved1,
+                               std::int16_t reserved2) override {
+        Enter("AddToQueue", {I16(side), RefStr(url), I16(reserved1), I16(reserved2)});
         host_.queue.push_back(QueueItem{side, url, L"", host_.local.cwd});
         return 0;
     }

@@ -28,7 +28,7 @@ const ControlSpec kControls[] = {
 
 }  // namespace
 
-MainWindow::MainWindow(Settings& settings, common::HostApiFactory factory, std::wstring programFolder)
+MainWindow::MainWindow(common::SettingsStore& settings, common::HostApiFactory factory, std::wstring programFolder)
     : form_(*this, settings, std::move(factory), std::move(programFolder)) {}
 
 MainWindow::~MainWindow() {

@@ -21,7 +21,7 @@ inline constexpr wchar_t kMainWindowClass[] = L"FlingpadDropWindow";
 
 class MainWindow final : public common::win::BaseWindow<MainWindow>, public MainView {
 public:
-    MainWindow(Settings& settings, common::HostApiFactory factory, std::wstring programFolder);
+    MainWindow(common::SettingsStore& settings, common::HostApiFactory factory, std::wstring programFolder);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

@@ -9,7 +9,6 @@
 #include "DispatchHostApi.h"
 #include "MainWindow.h"
 #include "SettingsStore.h"
-#include "StoreSettings.h"
 #include "Win32Profile.h"
 #include "WindowHelpers.h"
 
@@ -45,9 +44,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     common::SettingsStore store(profile, codePage, [](const std::wstring& text) {
         flingpad::win::ShowFlingpadMessage(GetActiveWindow(), text);
     });
-    flingpad::win::StoreSettings settings(store);
 
-    flingpad::win::MainWindow window(settings, common::win::DispatchHostApiFactory(), ProgramFolder());
+    flingpad::win::MainWindow window(store, common::win::DispatchHostApiFactory(), ProgramFolder());
     window.QuitOnDestroy(true);
     if (!window.Create(instance)) {
         return 1;

@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "DropValues.h"
+#include "DropRules.h"
 #include "FlingpadViews.h"
 #include "WindowHelpers.h"
 

@@ -8,7 +8,7 @@
 // and ends the message loop.
 #pragma once
 
-#include "Win32.h"
+#include "WindowsNoCopyFileMacro.h"
 
 #include <string>
 

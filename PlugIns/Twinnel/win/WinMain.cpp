@@ -1,5 +1,5 @@
 // Twinnel.exe: the mirror window on the real host object, settings file and data-protection facility.
-#include "Win32.h"
+#include "WindowsNoCopyFileMacro.h"
 
 #include "ComHelpers.h"
 #include "DispatchHostApi.h"

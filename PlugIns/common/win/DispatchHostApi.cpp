@@ -234,21 +234,27 @@ public:
         auto r = Call(L"ClearQueue", a);
         return ToInt32Result(r);
     }
-    std::int32_t AddToQueue(std::int32_t& side, const std::wstring& name, std::int16_t x, std::int16_t y) override {
+    std::int32_t AddToQueue(std::int32_t& side,
+                            const std::wstring& name,
+                            std::int16_t reserved1,
+                            std::int16_t reserved2) override {
         Args a;
         a.RefI4(side);
         a.Str(name);
-        a.I2(x);
-        a.I2(y);
+        a.I2(reserved1);
+        a.I2(reserved2);
         auto r = Call(L"AddToQueue", a);
         return ToInt32Result(r);
     }
-    std::int32_t AddUrlToQueue(std::int16_t side, std::wstring& url, std::int16_t x, std::int16_t y) override {
+    std::int32_t AddUrlToQueue(std::int16_t side,
+                               std::wstring& url,
+                               std::int16_t reserved1,
+                               std::int16_t reserved2) override {
         Args a;
         a.I2(side);
         a.RefStr(url);
-        a.I2(x);
-        a.I2(y);
+        a.I2(reserved1);
+        a.I2(reserved2);
         auto r = Call(L"AddToQueue", a);
         return ToInt32Result(r);
     }

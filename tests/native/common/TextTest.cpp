@@ -14,19 +14,32 @@ TEST(Text, Utf8RoundTripsBeyondTheBasicPlane) {
 
 TEST(Text, MalformedUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(common::FromUtf8("a\xc3"), L"a\ufffd");
-    EXPECT_EQ(common::FromUtf8("\xff" "b"), L"\ufffd" L"b");
+    EXPECT_EQ(common::FromUtf8("\xff"
+                               "b"),
+              L"\ufffd"
+              L"b");
 }
 
 TEST(Text, TrimSpacesKeepsTabsAndLineBreaks) {
     struct Case {
         const wchar_t* in;
         const wchar_t* out;
-    } cases[] = {{L"  ftp://a/b  ", L"ftp://a/b"}, {L"ftp://a/b\r\n", L"ftp://a/b\r\n"},
-                 {L"\tx ", L"\tx"},             {L"   ", L""},
+    } cases[] = {{L"  ftp://a/b  ", L"ftp://a/b"},
+                 {L"ftp://a/b\r\n", L"ftp://a/b\r\n"},
+                 {L"\tx ", L"\tx"},
+                 {L"   ", L""},
                  {L"", L""}};
     for (const auto& c : cases) {
         EXPECT_EQ(common::TrimSpaces(c.in), c.out) << c.in;
     }
+}
+
+TEST(Text, UpperNameFoldsAsciiAndLatin1LettersOnly) {
+    EXPECT_EQ(common::UpperName(L"ReadMe.txt"), L"README.TXT");
+    EXPECT_EQ(common::UpperName(L"\u00e9t\u00e9 \u00f7"), L"\u00c9T\u00c9 \u00f7");
+    EXPECT_EQ(common::UpperName(L" a "), L" A ");  // no trimming
+    // Beyond Latin-1 nothing changes, whatever the locale says of the letter.
+    EXPECT_EQ(common::UpperName(L"\u0131\u03b1"), L"\u0131\u03b1");
 }
 
 TEST(HostNumbers, NarrowingOutsideTheRangeIsAnOverflow) {

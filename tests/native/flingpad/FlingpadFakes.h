@@ -2,8 +2,11 @@
 // file held in memory.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,38 +14,60 @@
 #include "Convert.h"
 #include "FlingpadViews.h"
 #include "HostApi.h"
+#include "SettingsStore.h"
 
 namespace flingpad::testing {
 
-class FakeSettings : public Settings {
+// Drag.ini in memory, under the real settings store: what the store writes lands in values (keys and values
+// as the code page brings them back), and what it reads and writes is recorded.
+class MemorySettingsFile : public common::ProfileFile {
 public:
-    void SetINIFileName(const std::wstring& Filename) override { fileName = Filename; }
-    std::wstring GetValue(const std::wstring& KeyName, const common::SettingDefault& DefaultVal) override {
-        reads.push_back(KeyName);
-        auto it = values.find(KeyName);
-        if (it != values.end()) {
-            return it->second;
-        }
-        if (const auto* text = std::get_if<std::wstring>(&DefaultVal)) {
-            return *text;
-        }
-        if (const auto* flag = std::get_if<bool>(&DefaultVal)) {
-            return *flag ? L"True" : L"False";
-        }
-        if (const auto* number = std::get_if<float>(&DefaultVal)) {
-            return common::SingleToText(*number);
-        }
-        return L"";
+    std::uint32_t GetPrivateProfileStringA(const std::string& /*section*/,
+                                           const std::string& key,
+                                           const std::string& def,
+                                           char* buffer,
+                                           std::uint32_t size,
+                                           const std::string& file) override {
+        fileName = ansi_->FromAnsi(file);
+        const std::wstring name = ansi_->FromAnsi(key);
+        reads.push_back(name);
+        const auto it = values.find(name);
+        const std::string value = it != values.end() ? ansi_->ToAnsi(it->second) : def;
+        const std::size_t count = std::min<std::size_t>(value.size(), size - 1);
+        value.copy(buffer, count);
+        buffer[count] = '\0';
+        return static_cast<std::uint32_t>(count);
     }
-    void SetValue(const std::wstring& KeyName, const std::wstring& Value) override {
-        writes.emplace_back(KeyName, Value);
-        values[KeyName] = Value;
+    bool WritePrivateProfileStringA(const std::string& /*section*/,
+                                    const std::string& key,
+                                    const std::string& value,
+                                    const std::string& file) override {
+        fileName = ansi_->FromAnsi(file);
+        const std::wstring name = ansi_->FromAnsi(key);
+        writes.emplace_back(name, ansi_->FromAnsi(value));
+        values[name] = writes.back().second;
+        return true;
     }
 
-    std::wstring fileName;
+    std::wstring fileName;  // the file the store last read or wrote
     std::map<std::wstring, std::wstring> values;
     std::vector<std::wstring> reads;
     std::vector<std::pair<std::wstring, std::wstring>> writes;
+
+protected:
+    std::unique_ptr<common::CodePage> ansi_ = common::MakeWindows1252CodePage();
+};
+
+// The settings store both programs use, on the file above; its messages are kept in messages. It starts
+// named, as the window names it before anything reads or writes, so that the dialog can be tested alone.
+class FakeSettings : public MemorySettingsFile, public common::SettingsStore {
+public:
+    FakeSettings()
+        : common::SettingsStore(*this, *ansi_, [this](const std::wstring& text) { messages.push_back(text); }) {
+        SetINIFileName(L"Drag.ini");
+    }
+
+    std::vector<std::wstring> messages;
 };
 
 class FakeView : public MainView {

@@ -53,12 +53,6 @@ TEST(ParseCheckValueTest, OnlyZeroOneOrTwoSetTheBox) {
     }
 }
 
-TEST(UpperNameTest, FoldsAsciiAndLatin1LettersOnly) {
-    EXPECT_EQ(UpperName(L"ReadMe.txt"), L"README.TXT");
-    EXPECT_EQ(UpperName(L"\u00e9t\u00e9 \u00f7"), L"\u00c9T\u00c9 \u00f7");
-    EXPECT_EQ(UpperName(L" a "), L" A ");  // no trimming
-}
-
 TEST(IsUnsafeNameTest, RefusesNamesThatLeaveTheDirectory) {
     for (const wchar_t* name :
          {L"", L".", L"..", L"...", L". .", L"a/b", L"..\\x", L"c:evil", L"/etc", L"x\\", L"a\tb"}) {

@@ -2,7 +2,7 @@
 // answering message boxes from a second thread, reading windows and lists, and saving a picture of a window.
 #pragma once
 
-#include "Win32.h"
+#include "WindowsNoCopyFileMacro.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,7 +1,5 @@
 // Text rules of the drop handling.
-#include "DropValues.h"
-
-#include <cwctype>
+#include "DropRules.h"
 
 #include "HostApi.h"
 #include "LinkText.h"
@@ -12,9 +10,11 @@ namespace flingpad {
 namespace {
 
 std::wstring NormalDirectory(std::wstring_view text) {
-    std::wstring out;
-    for (wchar_t c : text) {
-        out += c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+    std::wstring out = common::UpperName(text);
+    for (auto& c : out) {
+        if (c == L'/') {
+            c = L'\\';
+        }
     }
     while (out.size() > 1 && out.back() == L'\\') {
         out.pop_back();

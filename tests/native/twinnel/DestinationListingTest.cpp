@@ -181,7 +181,7 @@ Outcome RunTwinnel(std::int32_t src, int ignoreDates) {
             static_cast<int>(t.host.calls.size())};
 }
 
-TEST(LevelListingTest, GivesTheResultsOfThePerFileScanWithFewerCalls) {
+TEST(DestinationListing, GivesTheResultsOfThePerFileScanWithFewerCalls) {
     for (const std::int32_t src : {common::SideLocal, common::SideRemote}) {
         for (const int ignoreDates : {0, 1}) {
             SCOPED_TRACE(::testing::Message() << "source side " << src << ", ignore dates " << ignoreDates);
@@ -202,7 +202,7 @@ TEST(LevelListingTest, GivesTheResultsOfThePerFileScanWithFewerCalls) {
 
 // A re-mirror that finds nothing to do: the per-file scan costs f * (3 + 2d) listing calls for a level,
 // one reading of the level about 4 per file.
-TEST(LevelListingTest, MakesANoOpLevelLinearInItsFiles) {
+TEST(DestinationListing, MakesANoOpLevelLinearInItsFiles) {
     Twinnel reference;
     Twinnel twinnel;
     for (Twinnel* t : {&reference, &twinnel}) {
@@ -234,7 +234,7 @@ TEST(LevelListingTest, MakesANoOpLevelLinearInItsFiles) {
 
 // A file missing on the destination is queued whatever its size and date: three calls (type, name,
 // AddToQueue) instead of five, and no date is parsed.
-TEST(LevelListingTest, AsksOnlyTypeAndNameOfAFileMissingOnTheDestination) {
+TEST(DestinationListing, AsksOnlyTypeAndNameOfAFileMissingOnTheDestination) {
     constexpr int kFiles = 40;
     Twinnel t;
     for (int i = 0; i < kFiles; ++i) {

@@ -1,4 +1,4 @@
-#include "DropValues.h"
+#include "DropRules.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,15 @@ namespace {
 using flingpad::MaskUrlPassword;
 using flingpad::SameDirectory;
 
-TEST(DropValues, SameDirectoryIgnoresCaseSlashesAndTrailingSeparators) {
+TEST(DropRules, SameDirectoryIgnoresCaseSlashesAndTrailingSeparators) {
     EXPECT_TRUE(SameDirectory(L"C:\\Temp\\", L"c:/temp"));
     EXPECT_TRUE(SameDirectory(L"/downloads", L"/downloads/"));
+    EXPECT_TRUE(SameDirectory(L"d:\\\u00c9t\u00e9", L"D:\\\u00e9T\u00c9\\"));  // Latin-1 letters too
     EXPECT_FALSE(SameDirectory(L"c:\\temp", L"c:\\temp2"));
     EXPECT_FALSE(SameDirectory(L"", L"c:\\"));
 }
 
-TEST(DropValues, MaskUrlPasswordHidesOnlyThePassword) {
+TEST(DropRules, MaskUrlPasswordHidesOnlyThePassword) {
     struct Case {
         const wchar_t* link;
         const wchar_t* shown;
@@ -32,7 +33,7 @@ TEST(DropValues, MaskUrlPasswordHidesOnlyThePassword) {
     }
 }
 
-TEST(DropValues, DescribeErrorPrefersTheHostsDescription) {
+TEST(DropRules, DescribeErrorPrefersTheHostsDescription) {
     EXPECT_EQ(flingpad::DescribeError(common::HostError(L"Class not registered")), L"Class not registered");
     EXPECT_EQ(flingpad::DescribeError(std::runtime_error("bad")), L"bad");
 }
