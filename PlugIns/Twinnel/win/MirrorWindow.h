@@ -71,13 +71,9 @@ private:
     common::win::UniqueFont labelFont_;
     common::win::UniqueFont headingFont_;
     HWND focusBeforeRun_ = nullptr;
-    bool logHeld_ = false;      // lines were added to lstMsg with its drawing switched off
-    DWORD lastLogDraw_ = 0;     // GetTickCount() of the last time lstMsg was drawn
-    DWORD lastInputCheck_ = 0;  // GetTickCount() of the last time a run looked for the user's input
+    common::win::ThrottledList log_;  // lstMsg
+    DWORD lastInputCheck_ = 0;        // GetTickCount() of the last time a run looked for the user's input
     HWND focusOnDeactivate_ = nullptr;
 };
-
-// The folder the program runs from, without a trailing backslash.
-std::wstring ProgramFolder();
 
 }  // namespace twinnel::win

@@ -61,11 +61,6 @@ public:
     }
     void** put_void() noexcept { return reinterpret_cast<void**>(put()); }
 
-    template <typename U>
-    HRESULT As(ComPtr<U>& out) const noexcept {
-        return p_ ? p_->QueryInterface(__uuidof(U), out.put_void()) : E_POINTER;
-    }
-
 private:
     T* p_ = nullptr;
 };
@@ -73,8 +68,7 @@ private:
 class UniqueBstr {
 public:
     UniqueBstr() noexcept = default;
-    explicit UniqueBstr(std::wstring_view text)
-        : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+    explicit UniqueBstr(std::wstring_view text) : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
     UniqueBstr(UniqueBstr&& other) noexcept : b_(std::exchange(other.b_, nullptr)) {}
     UniqueBstr& operator=(UniqueBstr&& other) noexcept {
         if (this != &other) {
@@ -168,16 +162,16 @@ private:
     HRESULT hr_;
 };
 
-// The system's message text for an HRESULT (trailing line break removed), or a fallback for the codes
-// the system has no text for; never empty.
+// The system's message text for a Win32 error code or an HRESULT, trailing line break removed; empty when
+// the system has none. The one place that calls FormatMessageW.
+std::wstring SystemMessage(DWORD code);
+
+// The system's message text for an HRESULT, or a fallback for the codes the system has no text for; never
+// empty.
 std::wstring ErrorText(HRESULT hr);
 
-}  // namespace common::win
+// The system's message text for a Win32 error code (GetLastError, an LSTATUS), or "Windows error N";
+// never empty.
+std::wstring Win32ErrorText(DWORD error);
 
-#define RETURN_IF_FAILED(expr)              \
-    do {                                    \
-        const HRESULT hr_macro_ = (expr);   \
-        if (FAILED(hr_macro_)) {            \
-            return hr_macro_;               \
-        }                                   \
-    } while (0)
+}  // namespace common::win
