@@ -3,7 +3,9 @@
 
 #include <ctime>
 
+#include "Guard.h"
 #include "UrlParts.h"
+#include "WindowHelpers.h"
 
 namespace host {
 namespace {
@@ -28,24 +30,10 @@ HostWindow::~HostWindow() {
     if (hwnd_) {
         DestroyWindow(hwnd_);
     }
-    if (measureDc_) {
-        DeleteDC(measureDc_);
-    }
-    if (font_) {
-        DeleteObject(font_);
-    }
 }
 
 bool HostWindow::Create(HINSTANCE instance) noexcept {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    if (!RegisterClassExW(&wc)) {
+    if (!common::win::RegisterProgramClass(instance, kClassName, WindowProc, 0)) {
         return false;
     }
     if (!CreateWindowExW(0, kClassName, L"FTP.API Host", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 720, 480,
@@ -74,11 +62,8 @@ LRESULT CALLBACK HostWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
     if (!self) {
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    try {
-        return self->HandleMessage(message, wParam, lParam);
-    } catch (...) {
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
+    return common::win::Guard([&] { return self->HandleMessage(message, wParam, lParam); },
+                              [&] { return DefWindowProcW(hwnd, message, wParam, lParam); });
 }
 
 LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -87,13 +72,13 @@ LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             NONCLIENTMETRICSW metrics{};
             metrics.cbSize = sizeof metrics;
             if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-                font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+                font_.reset(CreateFontIndirectW(&metrics.lfMessageFont));
             }
             auto make = [this](const wchar_t* cls, const wchar_t* text, DWORD style) {
                 HWND h = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, hwnd_, nullptr,
                                          nullptr, nullptr);
                 if (font_) {
-                    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+                    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
                 }
                 return h;
             };
@@ -106,9 +91,9 @@ LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             SendMessageW(logList_, LB_SETHORIZONTALEXTENT, 3000, 0);
             // Lines are measured in a memory DC holding the lists' font: a window DC per line costs
             // the display server a round trip each time.
-            measureDc_ = CreateCompatibleDC(nullptr);
+            measureDc_.reset(CreateCompatibleDC(nullptr));
             if (measureDc_ && font_) {
-                SelectObject(measureDc_, font_);
+                SelectObject(measureDc_.get(), font_.get());
             }
             Layout();
             return 0;
@@ -165,7 +150,7 @@ void HostWindow::WidenFor(HWND list, const std::wstring& text) {
         return;
     }
     SIZE size{};
-    GetTextExtentPoint32W(measureDc_, text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(measureDc_.get(), text.c_str(), static_cast<int>(text.size()), &size);
     const LRESULT extent = SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0);
     if (size.cx + 8 > extent) {
         SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(size.cx + 8), 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HostState.h"
+#include "Unique.h"
 
 namespace host {
 
@@ -49,8 +50,8 @@ private:
 
     HWND hwnd_ = nullptr;
     HWND queueLabel_ = nullptr, queueList_ = nullptr, logLabel_ = nullptr, logList_ = nullptr;
-    HFONT font_ = nullptr;
-    HDC measureDc_ = nullptr;
+    common::win::UniqueFont font_;
+    common::win::UniqueMemoryDc measureDc_;
     ULONGLONG lastPaint_ = 0;
     bool frozen_ = false;
     bool logToEnd_ = false;

@@ -49,34 +49,15 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::Create(HINSTANCE instance) noexcept {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kMainWindowClass;
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    if (!common::win::RegisterProgramClass(instance, kMainWindowClass, WindowProc, kIconId)) {
         return false;
     }
     if (!CreateWindowExW(kExStyle, kMainWindowClass, L"Flingpad!", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
                          nullptr, nullptr, instance, this)) {
         return false;
     }
-    const bool loaded = common::win::Guard(
-        [this] {
-            form_.Form_Load();
-            return true;
-        },
-        [] {
-            ShowFlingpadMessage(nullptr, StartErrorMessage());
-            return false;
-        });
-    if (loaded) {
+    if (common::win::GuardStep([this] { form_.Form_Load(); },
+                               [] { ShowFlingpadMessage(nullptr, StartErrorMessage()); })) {
         return true;
     }
     const bool quit = quitOnDestroy_;

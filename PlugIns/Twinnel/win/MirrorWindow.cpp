@@ -123,18 +123,7 @@ MirrorWindow::~MirrorWindow() {
 }
 
 bool MirrorWindow::Create(HINSTANCE instance, int showCommand) noexcept {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                             GetSystemMetrics(SM_CYICON), 0));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kWindowClass;
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    if (!common::win::RegisterProgramClass(instance, kWindowClass, WindowProc, kIconId)) {
         return false;
     }
 
@@ -150,17 +139,10 @@ bool MirrorWindow::Create(HINSTANCE instance, int showCommand) noexcept {
                          nullptr, nullptr, instance, this)) {
         return false;
     }
-    const bool loaded = common::win::Guard(
-        [this] {
-            form_.Form_Load();
-            return true;
-        },
-        [] {
-            // The logic traps its own errors; only running out of memory can get here.
-            common::win::ShowProgramMessage(nullptr, common::DescribeCurrentException(), kProgramTitle);
-            return false;
-        });
-    if (!loaded) {
+    // The logic traps its own errors; only running out of memory can get here.
+    if (!common::win::GuardStep(
+            [this] { form_.Form_Load(); },
+            [] { common::win::ShowProgramMessage(nullptr, common::DescribeCurrentException(), kProgramTitle); })) {
         DestroyWindow(hwnd());
         return false;
     }

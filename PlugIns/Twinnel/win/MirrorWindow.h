@@ -21,6 +21,7 @@ namespace twinnel::win {
 inline constexpr wchar_t kWindowClass[] = L"TwinnelMirrorWindow";
 inline constexpr wchar_t kCaption[] = L"Quorvel - Twinnel!";
 inline constexpr wchar_t kProgramTitle[] = L"Twinnel";
+inline constexpr int kIconId = 1;
 
 // The design of the window in twips: client area and where its top-left corner opens on the screen.
 inline constexpr int kClientWidthTwips = 6510;

@@ -4,6 +4,7 @@
 //
 // How to use:
 //   Guard([&] { form_.cmdGo_Click(); }, [&] { ShowMessage(common::DescribeCurrentException()); });
+//   if (!GuardStep([&] { form_.Form_Load(); }, [] { ... })) ...   // did the step run to its end?
 //   return Guard([&] { return DoWork(); }, [] { return E_UNEXPECTED; });   // a COM method
 //   return GuardHresult([&] { ...; return S_OK; });                          // the same, with the usual codes
 // onFailure runs inside the catch block, so common::DescribeCurrentException() describes what was thrown.
@@ -32,6 +33,21 @@ auto Guard(Body&& body, OnFailure&& onFailure) noexcept -> std::invoke_result_t<
             }
         }
     }
+}
+
+// Runs a step that returns nothing: true when it ran to its end; otherwise onFailure runs inside the catch
+// block and the result is false.
+template <typename Body, typename OnFailure>
+bool GuardStep(Body&& body, OnFailure&& onFailure) noexcept {
+    return Guard(
+        [&] {
+            std::forward<Body>(body)();
+            return true;
+        },
+        [&] {
+            std::forward<OnFailure>(onFailure)();
+            return false;
+        });
 }
 
 // Runs a COM method's body: E_OUTOFMEMORY when it runs out of memory, E_UNEXPECTED for anything else thrown.

@@ -5,6 +5,23 @@
 
 namespace common::win {
 
+bool RegisterProgramClass(HINSTANCE instance, const wchar_t* className, WNDPROC windowProc, int iconId) noexcept {
+    const auto icon = [&](int sizeX, int sizeY) {
+        return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, GetSystemMetrics(sizeX),
+                                             GetSystemMetrics(sizeY), 0));
+    };
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.hIcon = iconId != 0 ? icon(SM_CXICON, SM_CYICON) : LoadIconW(nullptr, IDI_APPLICATION);
+    wc.hIconSm = iconId != 0 ? icon(SM_CXSMICON, SM_CYSMICON) : nullptr;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = className;
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
 int ScreenDpi() noexcept {
     const WindowDc screen(nullptr);
     if (!screen) {

@@ -49,6 +49,11 @@ protected:
     HWND hwnd_ = nullptr;
 };
 
+// Registers a top-level window class of the programs: the icon resource `iconId` at both sizes (the
+// system's application icon when 0), the arrow cursor and the dialog face colour. A class this process has
+// registered already counts as registered.
+bool RegisterProgramClass(HINSTANCE instance, const wchar_t* className, WNDPROC windowProc, int iconId) noexcept;
+
 // Dots per inch of the screen (logical pixels per inch along x); 96 when it cannot be read.
 int ScreenDpi() noexcept;
 
