@@ -3,9 +3,7 @@
 
 #include <ctime>
 
-#include "Guard.h"
 #include "UrlParts.h"
-#include "WindowHelpers.h"
 
 namespace host {
 namespace {
@@ -48,22 +46,6 @@ void HostWindow::LeaveToProcessEnd() noexcept {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         hwnd_ = nullptr;
     }
-}
-
-LRESULT CALLBACK HostWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    HostWindow* self = nullptr;
-    if (message == WM_NCCREATE) {
-        self = static_cast<HostWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    } else {
-        self = reinterpret_cast<HostWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    if (!self) {
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return common::win::Guard([&] { return self->HandleMessage(message, wParam, lParam); },
-                              [&] { return DefWindowProcW(hwnd, message, wParam, lParam); });
 }
 
 LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

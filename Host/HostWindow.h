@@ -10,10 +10,11 @@
 
 #include "HostState.h"
 #include "Unique.h"
+#include "WindowHelpers.h"
 
 namespace host {
 
-class HostWindow final : public HostView {
+class HostWindow final : public HostView, public common::win::BaseWindow<HostWindow> {
 public:
     HostWindow() = default;
     ~HostWindow() override;
@@ -39,7 +40,7 @@ public:
     static constexpr const wchar_t* kClassName = L"FtpApiHostWindow";
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    friend class common::win::BaseWindow<HostWindow>;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Layout();
     // Lets a list box scroll sideways far enough for its widest line.
@@ -48,7 +49,6 @@ private:
     void PaintSoon();
     void Thaw();
 
-    HWND hwnd_ = nullptr;
     HWND queueLabel_ = nullptr, queueList_ = nullptr, logLabel_ = nullptr, logList_ = nullptr;
     common::win::UniqueFont font_;
     common::win::UniqueMemoryDc measureDc_;

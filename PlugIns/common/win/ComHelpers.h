@@ -17,6 +17,8 @@
 #include <string_view>
 #include <utility>
 
+#include "Unique.h"
+
 namespace common::win {
 
 template <typename T>
@@ -65,39 +67,23 @@ private:
     T* p_ = nullptr;
 };
 
-class UniqueBstr {
-public:
-    UniqueBstr() noexcept = default;
-    explicit UniqueBstr(std::wstring_view text) : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-    UniqueBstr(UniqueBstr&& other) noexcept : b_(std::exchange(other.b_, nullptr)) {}
-    UniqueBstr& operator=(UniqueBstr&& other) noexcept {
-        if (this != &other) {
-            reset(std::exchange(other.b_, nullptr));
-        }
-        return *this;
-    }
-    UniqueBstr(const UniqueBstr&) = delete;
-    UniqueBstr& operator=(const UniqueBstr&) = delete;
-    ~UniqueBstr() { reset(); }
-
-    void reset(BSTR b = nullptr) noexcept {
-        if (b_) {
-            SysFreeString(b_);
-        }
-        b_ = b;
-    }
-    BSTR get() const noexcept { return b_; }
-    BSTR* put() noexcept {
-        reset();
-        return &b_;
-    }
-    BSTR release() noexcept { return std::exchange(b_, nullptr); }
-    std::wstring str() const { return b_ ? std::wstring(b_, SysStringLen(b_)) : std::wstring(); }
-
-private:
-    BSTR b_ = nullptr;
+struct BstrTraits {
+    using Type = BSTR;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(const Type& b) noexcept { return b != nullptr; }
+    static void Close(Type& b) noexcept { SysFreeString(b); }
 };
 
+// A BSTR owner; made from text it holds a copy of that text.
+class UniqueBstr : public UniqueAny<BstrTraits> {
+public:
+    UniqueBstr() noexcept = default;
+    explicit UniqueBstr(std::wstring_view text)
+        : UniqueAny(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+    std::wstring str() const { return get() ? std::wstring(get(), SysStringLen(get())) : std::wstring(); }
+};
+
+// A VARIANT is used by address, so its owner hands out pointers rather than the value.
 class UniqueVariant {
 public:
     UniqueVariant() noexcept { VariantInit(&v_); }

@@ -1,6 +1,6 @@
-// Small Win32 window pieces both programs can share: the base window pattern, twips at the screen's real
-// DPI, fonts by point size, the programs' message box and a
-// dialog-style message loop for ordinary windows.
+// Small Win32 window pieces the three programs share: the base window pattern, the window class, twips at
+// the screen's real DPI, layout tables, fonts by point size, the programs' message box, a dialog-style
+// message loop for ordinary windows and a log list that keeps up with a quick stream of lines.
 //
 // How to use BaseWindow:
 //   class MyWindow : public common::win::BaseWindow<MyWindow> {
@@ -8,14 +8,15 @@
 //       LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) noexcept;   // DefWindowProcW for the rest
 //   };
 //   Register the class with lpfnWndProc = MyWindow::WindowProc and pass `this` as the last argument of
-//   CreateWindowExW: from WM_NCCREATE on every message reaches HandleMessage with hwnd() set. No exception
-//   may leave HandleMessage.
+//   CreateWindowExW: from WM_NCCREATE on every message reaches HandleMessage with hwnd() set. An exception
+//   that leaves HandleMessage stops at the window procedure's guard, and the message goes to DefWindowProcW.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+#include "Guard.h"
 #include "Unique.h"
 
 namespace common::win {
@@ -35,13 +36,15 @@ public:
         if (!self) {
             return DefWindowProcW(hwnd, msg, w, l);
         }
+        const auto handle = [&] { return self->HandleMessage(msg, w, l); };
+        const auto fallBack = [&] { return DefWindowProcW(hwnd, msg, w, l); };
         if (msg == WM_NCDESTROY) {
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-            const LRESULT result = self->HandleMessage(msg, w, l);
+            const LRESULT result = Guard(handle, fallBack);
             static_cast<BaseWindow*>(self)->hwnd_ = nullptr;
             return result;
         }
-        return self->HandleMessage(msg, w, l);
+        return Guard(handle, fallBack);
     }
     HWND hwnd() const noexcept { return hwnd_; }
 
