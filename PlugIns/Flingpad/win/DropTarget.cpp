@@ -7,6 +7,7 @@
 #include <string>
 #include <new>
 
+#include "Guard.h"
 #include "HostApi.h"
 #include "Unique.h"
 
@@ -85,10 +86,12 @@ IFACEMETHODIMP DropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DW
     // Kept alive for the handler, which may show message boxes while the source waits.
     ComPtr<IDataObject> keep(data);
     ComPtr<IDropTarget> self(this);
-    if (onDrop_) {
-        onDrop_(data, keyState, pt);
-    }
-    return S_OK;
+    return common::win::GuardHresult([&] {
+        if (onDrop_) {
+            onDrop_(data, keyState, pt);
+        }
+        return S_OK;
+    });
 }
 
 namespace {
