@@ -9,6 +9,7 @@
 
 #include "ClientWire.h"
 #include "HostMarshal.h"
+#include "ComHelpers.h"
 #include "UrlParts.h"
 
 namespace host {
@@ -37,11 +38,11 @@ public:
 
     std::int32_t Int32(UINT i) const {
         const Owned o = Converted(i, VT_I4);
-        return V_I4(&o.v);
+        return V_I4(o.get());
     }
     std::wstring Text(UINT i) const {
         const Owned o = Converted(i, VT_BSTR);
-        return std::wstring(V_BSTR(&o.v) ? V_BSTR(&o.v) : L"", SysStringLen(V_BSTR(&o.v)));
+        return std::wstring(V_BSTR(o.get()) ? V_BSTR(o.get()) : L"", SysStringLen(V_BSTR(o.get())));
     }
 
     // Writes an output through the argument's reference; a by-value argument has nowhere to go.
@@ -87,31 +88,23 @@ public:
     VARIANT result;
 
 private:
-    struct Owned {
-        VARIANT v;
-        Owned() noexcept { VariantInit(&v); }
-        ~Owned() { VariantClear(&v); }
-        Owned(Owned&& other) noexcept : v(other.v) { VariantInit(&other.v); }
-        Owned(const Owned&) = delete;
-        Owned& operator=(const Owned&) = delete;
-        Owned& operator=(Owned&&) = delete;
-    };
+    using Owned = common::win::UniqueVariant;
 
     Owned Converted(UINT i, VARTYPE type) const {
         if (i >= Count()) {
             throw ArgumentError{DISP_E_PARAMNOTFOUND, i};
         }
         Owned plain;
-        HRESULT hr = VariantCopyInd(&plain.v, &Arg(i));
+        HRESULT hr = VariantCopyInd(plain.get(), &Arg(i));
         // A VARIANT by reference holds the real argument one level further down.
-        if (SUCCEEDED(hr) && V_VT(&plain.v) == (VT_VARIANT | VT_BYREF)) {
+        if (SUCCEEDED(hr) && plain.vt() == (VT_VARIANT | VT_BYREF)) {
             Owned inner;
-            hr = VariantCopyInd(&inner.v, &plain.v);
-            std::swap(plain.v, inner.v);
+            hr = VariantCopyInd(inner.get(), plain.get());
+            plain = std::move(inner);
         }
         Owned out;
         if (SUCCEEDED(hr)) {
-            hr = VariantChangeType(&out.v, &plain.v, 0, type);
+            hr = VariantChangeType(out.get(), plain.get(), 0, type);
         }
         if (FAILED(hr)) {
             throw ArgumentError{hr == DISP_E_OVERFLOW ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH, i};

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "ComHelpers.h"
 #include "Text.h"
+#include "UniqueSocket.h"
 #include "UrlParts.h"
 
 namespace host {
@@ -74,38 +76,35 @@ int WaitUntil(SOCKET s, bool write, ULONGLONG deadline) {
 
 // Connects with a time limit; INVALID_SOCKET on failure.
 SOCKET ConnectTo(const sockaddr* address, int length) {
-    SOCKET s = socket(address->sa_family, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET) {
-        return s;
+    common::win::UniqueSocket s(socket(address->sa_family, SOCK_STREAM, IPPROTO_TCP));
+    if (!s) {
+        return INVALID_SOCKET;
     }
     u_long nonBlocking = 1;
-    ioctlsocket(s, FIONBIO, &nonBlocking);
-    if (connect(s, address, length) != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
-        closesocket(s);
+    ioctlsocket(s.get(), FIONBIO, &nonBlocking);
+    if (connect(s.get(), address, length) != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
         return INVALID_SOCKET;
     }
     fd_set writable;
     fd_set failed;
     FD_ZERO(&writable);
     FD_ZERO(&failed);
-    FD_SET(s, &writable);
-    FD_SET(s, &failed);
+    FD_SET(s.get(), &writable);
+    FD_SET(s.get(), &failed);
     timeval limit{Limits().connectSec, 0};
-    if (select(0, nullptr, &writable, &failed, &limit) != 1 || !FD_ISSET(s, &writable)) {
-        closesocket(s);
+    if (select(0, nullptr, &writable, &failed, &limit) != 1 || !FD_ISSET(s.get(), &writable)) {
         return INVALID_SOCKET;
     }
     int error = 0;
     int errorLength = sizeof error;
-    getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &errorLength);
+    getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &errorLength);
     if (error != 0) {
-        closesocket(s);
         return INVALID_SOCKET;
     }
     nonBlocking = 0;
-    ioctlsocket(s, FIONBIO, &nonBlocking);
-    SetTimeouts(s);
-    return s;
+    ioctlsocket(s.get(), FIONBIO, &nonBlocking);
+    SetTimeouts(s.get());
+    return s.release();
 }
 
 // Counts what a transfer moves per stall window; Ok() is false once a window ended below the floor.
@@ -135,39 +134,6 @@ private:
 std::wstring StalledText(const wchar_t* what) {
     return std::wstring(L"Transfer stalled: ") + what + L" moved less than 1 KB in " + Seconds(Limits().stallMs);
 }
-
-std::wstring SystemErrorText(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = n && buffer ? std::wstring(buffer, n) : L"Windows error " + std::to_wstring(error);
-    if (buffer) {
-        LocalFree(buffer);
-    }
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
-        text.pop_back();
-    }
-    return text;
-}
-
-class SocketOwner {
-public:
-    explicit SocketOwner(SOCKET s) noexcept : s_(s) {}
-    ~SocketOwner() { reset(); }
-    SocketOwner(const SocketOwner&) = delete;
-    SocketOwner& operator=(const SocketOwner&) = delete;
-    SOCKET get() const noexcept { return s_; }
-    void reset() noexcept {
-        if (s_ != INVALID_SOCKET) {
-            closesocket(s_);
-            s_ = INVALID_SOCKET;
-        }
-    }
-
-private:
-    SOCKET s_;
-};
 
 bool SendAll(SOCKET s, const char* data, size_t length) {
     while (length > 0) {
@@ -204,21 +170,21 @@ ConnectResult FtpSession::Open(const std::wstring& host,
     ADDRINFOW hints{};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    ADDRINFOW* found = nullptr;
+    common::win::UniqueAddrInfo found;
     const std::wstring service = std::to_wstring(port);
-    if (GetAddrInfoW(host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+    if (GetAddrInfoW(host.c_str(), service.c_str(), &hints, found.put()) != 0 || !found) {
         why = L"Unknown server " + host;
         return ConnectResult::Unreachable;
     }
     std::unique_ptr<FtpSession> session(new FtpSession());
-    for (ADDRINFOW* a = found; a && session->control_ == INVALID_SOCKET; a = a->ai_next) {
+    for (const ADDRINFOW* a = found.get(); a && session->control_ == INVALID_SOCKET; a = a->ai_next) {
         session->control_ = ConnectTo(a->ai_addr, static_cast<int>(a->ai_addrlen));
         if (session->control_ != INVALID_SOCKET) {
             std::memcpy(&session->peer_, a->ai_addr, a->ai_addrlen);
             session->peerLength_ = static_cast<int>(a->ai_addrlen);
         }
     }
-    FreeAddrInfoW(found);
+    found.reset();
     if (session->control_ == INVALID_SOCKET) {
         why = L"Cannot reach " + host + L":" + service;
         return ConnectResult::Unreachable;
@@ -454,7 +420,7 @@ SOCKET FtpSession::OpenData() {
 }
 
 std::int64_t FtpSession::DataCommand(const std::string& command, HANDLE readFrom, HANDLE writeTo) {
-    SocketOwner data(OpenData());
+    common::win::UniqueSocket data(OpenData());
     Reply r = Command(command);
     if (r.code != 150 && r.code != 125) {
         throw HostFailure(L"The server refused: " + ServerText(r.text));
@@ -493,7 +459,7 @@ std::int64_t FtpSession::DataCommand(const std::string& command, HANDLE readFrom
             DWORD written = 0;
             if (!WriteFile(writeTo, buffer.data(), static_cast<DWORD>(n), &written, nullptr) ||
                 written != static_cast<DWORD>(n)) {
-                localError = L"cannot write the local file: " + SystemErrorText(GetLastError());
+                localError = L"cannot write the local file: " + common::win::Win32ErrorText(GetLastError());
                 break;
             }
         }
@@ -501,7 +467,7 @@ std::int64_t FtpSession::DataCommand(const std::string& command, HANDLE readFrom
         for (;;) {
             DWORD got = 0;
             if (!ReadFile(readFrom, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-                localError = L"cannot read the local file: " + SystemErrorText(GetLastError());
+                localError = L"cannot read the local file: " + common::win::Win32ErrorText(GetLastError());
                 break;
             }
             if (got == 0) {
@@ -557,7 +523,7 @@ std::int64_t FtpSession::DataCommand(const std::string& command, HANDLE readFrom
 }
 
 std::string FtpSession::ReadAllData(const std::string& command) {
-    SocketOwner data(OpenData());
+    common::win::UniqueSocket data(OpenData());
     Reply r = Command(command);
     if (r.code != 150 && r.code != 125) {
         throw HostFailure(L"The server refused to list: " + ServerText(r.text));

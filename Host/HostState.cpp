@@ -7,30 +7,15 @@
 #include <cstdio>
 #include <new>
 
+#include "ComHelpers.h"
 #include "EntryName.h"
+#include "Unique.h"
 #include "UrlParts.h"
 
 namespace host {
 namespace {
 
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) noexcept : h_(h) {}
-    ~FileHandle() { reset(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const noexcept { return h_; }
-    bool ok() const noexcept { return h_ != INVALID_HANDLE_VALUE; }
-    void reset(HANDLE h = INVALID_HANDLE_VALUE) noexcept {
-        if (h_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(h_);
-        }
-        h_ = h;
-    }
-
-private:
-    HANDLE h_;
-};
+using common::win::UniqueFile;
 
 std::wstring JoinLocal(const std::wstring& dir, const std::wstring& name) {
     if (!dir.empty() && (dir.back() == L'\\' || dir.back() == L'/')) {
@@ -151,19 +136,7 @@ bool ToFileTime(const DateTime& t, FILETIME& ft) {
 }
 
 std::wstring LastErrorText() {
-    const DWORD error = GetLastError();
-    wchar_t* buffer = nullptr;
-    const DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = n && buffer ? std::wstring(buffer, n) : L"Windows error " + std::to_wstring(error);
-    if (buffer) {
-        LocalFree(buffer);
-    }
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
-        text.pop_back();
-    }
-    return text;
+    return common::win::Win32ErrorText(GetLastError());
 }
 
 Listing ListLocal(const std::wstring& dir) {
@@ -177,8 +150,8 @@ Listing ListLocal(const std::wstring& dir) {
         listing.push_back(up);
     }
     WIN32_FIND_DATAW found;
-    const HANDLE find = FindFirstFileW(Win32Path(JoinLocal(dir, L"*")).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) {
+    const common::win::UniqueFindHandle find(FindFirstFileW(Win32Path(JoinLocal(dir, L"*")).c_str(), &found));
+    if (!find) {
         return listing;
     }
     do {
@@ -198,8 +171,7 @@ Listing ListLocal(const std::wstring& dir) {
         }
         entry.date = FormatDate(ToDateTime(found.ftLastWriteTime));
         listing.push_back(std::move(entry));
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &found));
     return listing;
 }
 
@@ -544,15 +516,15 @@ void HostState::Upload(const QueueItem& item) {
     const std::wstring temp = JoinRemote(item.remoteDir, TemporaryRemoteName());
     remoteCache_.erase(item.remoteDir);
     Remote([&](FtpSession& session) {
-        auto openLocal = [&](FileHandle& file) {
+        auto openLocal = [&](UniqueFile& file) {
             file.reset(CreateFileW(Win32Path(JoinLocal(item.localDir, item.name)).c_str(), GENERIC_READ,
                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-            if (!file.ok()) {
+            if (!file) {
                 throw HostFailure(L"cannot open " + item.name + L": " + LastErrorText());
             }
         };
-        FileHandle file(INVALID_HANDLE_VALUE);
+        UniqueFile file;
         openLocal(file);
         FILETIME written{};
         GetFileTime(file.get(), nullptr, nullptr, &written);
@@ -611,19 +583,19 @@ void HostState::ReceiveInto(FtpSession& session,
     // complete, so a broken transfer never leaves a truncated file that looks like the real one. The
     // name is made here rather than by GetTempFileName, which takes no path longer than MAX_PATH.
     std::wstring temp;
-    FileHandle file(INVALID_HANDLE_VALUE);
-    for (unsigned attempt = 0; attempt < 64 && !file.ok(); ++attempt) {
+    UniqueFile file;
+    for (unsigned attempt = 0; attempt < 64 && !file; ++attempt) {
         wchar_t unique[16];
         std::swprintf(unique, std::size(unique), L"ftp%04X.tmp",
                       static_cast<unsigned>((GetTickCount64() + GetCurrentProcessId() * 31 + attempt * 7919) & 0xffff));
         temp = JoinLocal(localDir, unique);
         file.reset(CreateFileW(Win32Path(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                nullptr));
-        if (!file.ok() && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+        if (!file && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
             throw HostFailure(L"cannot write in " + localDir + L": " + LastErrorText());
         }
     }
-    if (!file.ok()) {
+    if (!file) {
         throw HostFailure(L"cannot write in " + localDir + L": no free temporary name");
     }
     localCache_.erase(localDir);

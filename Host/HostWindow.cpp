@@ -32,24 +32,10 @@ HostWindow::~HostWindow() {
     if (hwnd_) {
         DestroyWindow(hwnd_);
     }
-    if (measureDc_) {
-        DeleteDC(measureDc_);
-    }
-    if (font_) {
-        DeleteObject(font_);
-    }
 }
 
 bool HostWindow::Create(HINSTANCE instance) noexcept {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    if (!RegisterClassExW(&wc)) {
+    if (!common::win::RegisterProgramClass(instance, kClassName, WindowProc, 0)) {
         return false;
     }
     if (!CreateWindowExW(0, kClassName, L"FTP.API Host", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 720, 480,
@@ -66,38 +52,19 @@ void HostWindow::LeaveToProcessEnd() noexcept {
     }
 }
 
-LRESULT CALLBACK HostWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    HostWindow* self = nullptr;
-    if (message == WM_NCCREATE) {
-        self = static_cast<HostWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    } else {
-        self = reinterpret_cast<HostWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    if (!self) {
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    try {
-        return self->HandleMessage(message, wParam, lParam);
-    } catch (...) {
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-}
-
 LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE: {
             NONCLIENTMETRICSW metrics{};
             metrics.cbSize = sizeof metrics;
             if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-                font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+                font_.reset(CreateFontIndirectW(&metrics.lfMessageFont));
             }
             auto make = [this](const wchar_t* cls, const wchar_t* text, DWORD style) {
                 HWND h = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, hwnd_, nullptr,
                                          nullptr, nullptr);
                 if (font_) {
-                    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+                    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
                 }
                 return h;
             };
@@ -110,9 +77,9 @@ LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             SendMessageW(logList_, LB_SETHORIZONTALEXTENT, 3000, 0);
             // Lines are measured in a memory DC holding the lists' font: a window DC per line costs
             // the display server a round trip each time.
-            measureDc_ = CreateCompatibleDC(nullptr);
+            measureDc_.reset(CreateCompatibleDC(nullptr));
             if (measureDc_ && font_) {
-                SelectObject(measureDc_, font_);
+                SelectObject(measureDc_.get(), font_.get());
             }
             Layout();
             return 0;
@@ -169,7 +136,7 @@ void HostWindow::WidenFor(HWND list, const std::wstring& text) {
         return;
     }
     SIZE size{};
-    GetTextExtentPoint32W(measureDc_, text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(measureDc_.get(), text.c_str(), static_cast<int>(text.size()), &size);
     const LRESULT extent = SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0);
     if (size.cx + 8 > extent) {
         SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(size.cx + 8), 0);

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "HostState.h"
+#include "Unique.h"
+#include "WindowHelpers.h"
 
 namespace host {
 
-class HostWindow final : public HostView {
+class HostWindow final : public HostView, public common::win::BaseWindow<HostWindow> {
 public:
     HostWindow() = default;
     ~HostWindow() override;
@@ -38,7 +40,7 @@ public:
     static constexpr const wchar_t* kClassName = L"FtpApiHostWindow";
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    friend class common::win::BaseWindow<HostWindow>;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Layout();
     // Lets a list box scroll sideways far enough for its widest line.
@@ -47,10 +49,9 @@ private:
     void PaintSoon();
     void Thaw();
 
-    HWND hwnd_ = nullptr;
     HWND queueLabel_ = nullptr, queueList_ = nullptr, logLabel_ = nullptr, logList_ = nullptr;
-    HFONT font_ = nullptr;
-    HDC measureDc_ = nullptr;
+    common::win::UniqueFont font_;
+    common::win::UniqueMemoryDc measureDc_;
     ULONGLONG lastPaint_ = 0;
     ULONGLONG frozenSince_ = 0;
     bool frozen_ = false;

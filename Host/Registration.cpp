@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "ClientClass.h"
+#include "ComHelpers.h"
 #include "FtpApiObject.h"
 
 namespace host {
@@ -22,17 +23,6 @@ LSTATUS SetValue(HKEY root, const std::wstring& key, const wchar_t* name, const 
                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(h);
     return status;
-}
-
-std::wstring StatusText(LSTATUS status) {
-    wchar_t* buffer = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   static_cast<DWORD>(status), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = buffer ? buffer : L"error " + std::to_wstring(status);
-    if (buffer) {
-        LocalFree(buffer);
-    }
-    return text;
 }
 
 LSTATUS WriteClass(HKEY root, const std::wstring& exePath) {
@@ -134,7 +124,8 @@ void UnregisterClient() {
 std::wstring RegisterServer(const std::wstring& exePath) {
     LSTATUS status = WriteClass(HKEY_CURRENT_USER, exePath);
     if (status != ERROR_SUCCESS) {
-        return L"Cannot register FTP.API for the current user: " + StatusText(status);
+        return L"Cannot register FTP.API for the current user: " +
+               common::win::Win32ErrorText(static_cast<DWORD>(status));
     }
     // Windows merges HKCU\Software\Classes into the classes COM reads; Wine (8.0) reads only the
     // machine's. There, and only there, the machine-wide key is what makes the class reachable.

@@ -1,6 +1,7 @@
 // Text rules of the drop handling.
 #include "DropRules.h"
 
+#include "Failure.h"
 #include "HostApi.h"
 #include "LinkText.h"
 #include "Text.h"
@@ -37,10 +38,7 @@ std::wstring QuoteDropped(std::wstring_view text) {
 }
 
 std::wstring DescribeError(const std::exception& e) {
-    if (const auto* hostError = dynamic_cast<const common::HostError*>(&e)) {
-        return hostError->Description();
-    }
-    return common::FromUtf8(e.what());
+    return common::DescribeException(e);
 }
 
 }  // namespace flingpad

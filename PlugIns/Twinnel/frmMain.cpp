@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "Failure.h"
 #include "MirrorRules.h"
 #include "Text.h"
 
@@ -15,21 +16,6 @@ namespace {
 // Thrown at the run's next host call once the user has pressed Exit or closed the window; the run's trap
 // ends it without a message.
 struct RunCancelled {};
-
-std::wstring DescribeCurrentException() {
-    try {
-        throw;
-    } catch (const common::HostError& e) {
-        // A failure must never read as nothing at all after "Mirroring failed: ".
-        return e.Description().empty() ? L"Unknown error" : e.Description();
-    } catch (const std::bad_alloc&) {
-        return L"Out of memory";
-    } catch (const std::exception& e) {
-        return common::FromUtf8(e.what());
-    } catch (...) {
-        return L"Unknown error";
-    }
-}
 
 }  // namespace
 
@@ -72,7 +58,7 @@ bool frmMain::InitFTP() {
         LogMsg(L"Quorvel initialized");
         return true;
     } catch (...) {
-        view_.ShowMessage(L"Quorvel Initialize failed: " + DescribeCurrentException());
+        view_.ShowMessage(L"Quorvel Initialize failed: " + common::DescribeCurrentException());
         return false;
     }
 }
@@ -112,7 +98,7 @@ void frmMain::cmdTwinnel_Click() {
         // Whatever failed (a host call, a conversion, the walk, a host that went away, transfers the host
         // reports as failed), the user learns why, the log keeps it, the host is let go and the window stays
         // usable.
-        const std::wstring message = L"Mirroring failed: " + DescribeCurrentException();
+        const std::wstring message = L"Mirroring failed: " + common::DescribeCurrentException();
         LogMsg(message);
         view_.ShowMessage(message);
         CloseFTP();

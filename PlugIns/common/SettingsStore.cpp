@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "Convert.h"
+#include "Failure.h"
 #include "Text.h"
 
 namespace common {
@@ -16,19 +17,6 @@ namespace common {
 namespace {
 
 const std::string kSection = "Settings";
-
-// The description the platform would give for what went wrong.
-std::wstring DescribeCurrentException() {
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        return L"Out of memory";
-    } catch (const std::exception& e) {
-        return FromUtf8(e.what());
-    } catch (...) {
-        return L"Unknown error";
-    }
-}
 
 }  // namespace
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <new>
 
+#include "Guard.h"
 #include "HostApi.h"
+#include "Unique.h"
 
 namespace flingpad::win {
 
@@ -84,10 +86,12 @@ IFACEMETHODIMP DropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DW
     // Kept alive for the handler, which may show message boxes while the source waits.
     ComPtr<IDataObject> keep(data);
     ComPtr<IDropTarget> self(this);
-    if (onDrop_) {
-        onDrop_(data, keyState, pt);
-    }
-    return S_OK;
+    return common::win::GuardHresult([&] {
+        if (onDrop_) {
+            onDrop_(data, keyState, pt);
+        }
+        return S_OK;
+    });
 }
 
 namespace {
@@ -108,21 +112,20 @@ namespace {
 // The bytes of an HGLOBAL medium up to the first zero unit (a unit is 1 byte for CF_TEXT, 2 for
 // CF_UNICODETEXT), or to the end of the block when a source leaves the zero out. Releases the medium.
 // Nothing when the medium is not memory at all; an empty block or one that will not lock gives no bytes.
-std::optional<std::string> TakeGlobalBytes(STGMEDIUM& medium, std::size_t unit) {
+std::optional<std::string> TakeGlobalBytes(common::win::UniqueStgMedium medium, std::size_t unit) {
     std::optional<std::string> bytes;
-    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
+    if (medium.get().tymed == TYMED_HGLOBAL && medium.get().hGlobal) {
         bytes.emplace();
-        if (const auto* data = static_cast<const char*>(GlobalLock(medium.hGlobal))) {
-            const SIZE_T size = GlobalSize(medium.hGlobal) / unit * unit;
+        const common::win::GlobalLockView view(medium.get().hGlobal);
+        if (const auto* data = static_cast<const char*>(view.data())) {
+            const SIZE_T size = view.size() / unit * unit;
             SIZE_T length = 0;
             while (length < size && !std::all_of(data + length, data + length + unit, [](char c) { return c == 0; })) {
                 length += unit;
             }
             bytes->assign(data, length);
-            GlobalUnlock(medium.hGlobal);
         }
     }
-    ReleaseStgMedium(&medium);
     return bytes;
 }
 
@@ -133,9 +136,9 @@ std::wstring DataObjectDrop::Text() {
     // system code page can say, so a link with other characters, its password among them, would reach the
     // host changed. A source whose Unicode text fails in any way is read through CF_TEXT as before.
     FORMATETC unicode = HGlobalFormat(CF_UNICODETEXT);
-    STGMEDIUM medium{};
-    if (SUCCEEDED(data_->GetData(&unicode, &medium))) {
-        if (const auto bytes = TakeGlobalBytes(medium, sizeof(wchar_t)); bytes && !bytes->empty()) {
+    common::win::UniqueStgMedium medium;
+    if (SUCCEEDED(data_->GetData(&unicode, medium.put()))) {
+        if (const auto bytes = TakeGlobalBytes(std::move(medium), sizeof(wchar_t)); bytes && !bytes->empty()) {
             std::wstring text(bytes->size() / sizeof(wchar_t), L'\0');
             if (!text.empty()) {
                 std::memcpy(text.data(), bytes->data(), bytes->size());
@@ -145,12 +148,11 @@ std::wstring DataObjectDrop::Text() {
     }
 
     FORMATETC request = HGlobalFormat(kFormatText);
-    medium = STGMEDIUM{};
-    const HRESULT hr = data_->GetData(&request, &medium);
+    const HRESULT hr = data_->GetData(&request, medium.put());
     if (FAILED(hr)) {
         throw common::HostError(common::win::ErrorText(hr));
     }
-    const std::string ansi = TakeGlobalBytes(medium, 1).value_or(std::string());
+    const std::string ansi = TakeGlobalBytes(std::move(medium), 1).value_or(std::string());
     if (ansi.empty()) {
         return {};
     }

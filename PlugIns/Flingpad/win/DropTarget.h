@@ -4,7 +4,8 @@
 // How to use:
 //   auto target = DropTarget::Create([](IDataObject* data, DWORD keys, POINTL pt) { ... });
 //   RegisterDragDrop(hwnd, target.get());  ...  RevokeDragDrop(hwnd);
-// The callback runs inside IDropTarget::Drop and must not throw.
+// The callback runs inside IDropTarget::Drop; whatever it throws stops there (the drop then fails with
+// E_UNEXPECTED, or E_OUTOFMEMORY), so it never reaches the drag source.
 #pragma once
 
 #include <windows.h>

@@ -20,11 +20,22 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDR
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE;
 
 // The window's design; labels notify so that a drop's hit test finds them.
-const ControlSpec kControls[] = {
+const LayoutRow kControls[] = {
     {kLblMsgId, L"STATIC", L"Drag Here", 60, 120, 735, 195, SS_LEFT | SS_NOTIFY, 0, true},
     {kCmdGoId, L"BUTTON", L"Go", 60, 420, 435, 315, BS_PUSHBUTTON | WS_TABSTOP, 0, false},
     {kCmdSettingsId, L"BUTTON", L"...", 600, 420, 375, 315, BS_PUSHBUTTON | WS_TABSTOP, 0, false},
 };
+
+// What a failed start-up says: the error's own description, without the drop error's frame.
+std::wstring StartErrorMessage() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return DescribeError(e);
+    } catch (...) {
+        return L"Unexpected error";
+    }
+}
 
 }  // namespace
 
@@ -38,31 +49,16 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::Create(HINSTANCE instance) noexcept {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kMainWindowClass;
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    if (!common::win::RegisterProgramClass(instance, kMainWindowClass, WindowProc, kIconId)) {
         return false;
     }
     if (!CreateWindowExW(kExStyle, kMainWindowClass, L"Flingpad!", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
                          nullptr, nullptr, instance, this)) {
         return false;
     }
-    try {
-        form_.Form_Load();
+    if (common::win::GuardStep([this] { form_.Form_Load(); },
+                               [] { ShowFlingpadMessage(nullptr, StartErrorMessage()); })) {
         return true;
-    } catch (const std::exception& e) {
-        ShowFlingpadMessage(nullptr, DescribeError(e));
-    } catch (...) {
-        ShowFlingpadMessage(nullptr, L"Unexpected error");
     }
     const bool quit = quitOnDestroy_;
     quitOnDestroy_ = false;  // the caller ends the program itself
@@ -120,23 +116,29 @@ void MainWindow::OnCreate() noexcept {
     dpi_ = ScreenDpi();
     font_ = CreateFormFont(dpi_);
     SetClientSizeTwips(hwnd_, kClientWidth, kClientHeight, dpi_);
-    HWND* slots[] = {&lblMsg_, &cmdGo_, &cmdSettings_};
-    for (std::size_t i = 0; i < std::size(kControls); ++i) {
-        *slots[i] = CreateControl(hwnd_, kControls[i], font_.get(), dpi_);
+    for (const LayoutRow& row : kControls) {
+        CreateLayoutControl(hwnd_, row, font_.get(), dpi_);
     }
-    const std::pair<int, HWND> targets[] = {
-        {0, hwnd_}, {kLblMsgId, lblMsg_}, {kCmdGoId, cmdGo_}, {kCmdSettingsId, cmdSettings_}};
-    for (const auto& [id, window] : targets) {
-        if (!window) {
-            continue;
+    lblMsg_ = GetDlgItem(hwnd_, kLblMsgId);
+    cmdGo_ = GetDlgItem(hwnd_, kCmdGoId);
+    cmdSettings_ = GetDlgItem(hwnd_, kCmdSettingsId);
+    Guard(hwnd_, [this] {
+        const std::pair<int, HWND> targets[] = {
+            {0, hwnd_}, {kLblMsgId, lblMsg_}, {kCmdGoId, cmdGo_}, {kCmdSettingsId, cmdSettings_}};
+        dropWindows_.reserve(std::size(targets));  // no allocation left between registering and recording
+        for (const auto& [id, window] : targets) {
+            if (!window) {
+                continue;
+            }
+            auto target =
+                DropTarget::Create([this, id = id, window = window](IDataObject* data, DWORD keys, POINTL pt) {
+                    OnDrop(id, window, data, keys, pt);
+                });
+            if (target && SUCCEEDED(RegisterDragDrop(window, target.get()))) {
+                dropWindows_.push_back(window);
+            }
         }
-        auto target = DropTarget::Create([this, id = id, window = window](IDataObject* data, DWORD keys, POINTL pt) {
-            OnDrop(id, window, data, keys, pt);
-        });
-        if (target && SUCCEEDED(RegisterDragDrop(window, target.get()))) {
-            dropWindows_.push_back(window);
-        }
-    }
+    });
     SetTimer(hwnd_, kTimer1, kTimer1IntervalMs, nullptr);
 }
 

@@ -18,7 +18,7 @@ constexpr float kClientHeight = 2265;
 constexpr DWORD kStyle =
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
-const ControlSpec kControls[] = {
+const LayoutRow kControls[] = {
     {kLabel1Id, L"STATIC", L"Download Directory:", 240, 180, 1440, 195, SS_LEFT, 0, true},
     {kTxtDownloadDirId, L"EDIT", L"", 240, 420, 3495, 315, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
      false},
@@ -57,11 +57,13 @@ std::int16_t CheckOf(HWND box) {
 }  // namespace
 
 void SettingsDialog::ShowModal(HWND owner, frmMain& form) noexcept {
-    SettingsDialog dialog(form);
-    const auto words = EmptyTemplate(L"Settings");
-    DialogBoxIndirectParamW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)),
-                            reinterpret_cast<const DLGTEMPLATE*>(words.data()), owner, DialogProc,
-                            reinterpret_cast<LPARAM>(&dialog));
+    Guard(owner, [&] {
+        SettingsDialog dialog(form);
+        const auto words = EmptyTemplate(L"Settings");
+        DialogBoxIndirectParamW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)),
+                                reinterpret_cast<const DLGTEMPLATE*>(words.data()), owner, DialogProc,
+                                reinterpret_cast<LPARAM>(&dialog));
+    });
 }
 
 INT_PTR CALLBACK SettingsDialog::DialogProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) noexcept {
@@ -104,7 +106,7 @@ void SettingsDialog::OnInitDialog() noexcept {
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     SetClientSizeTwips(hwnd_, kClientWidth, kClientHeight, dpi_);
     for (const auto& layout : kControls) {
-        CreateControl(hwnd_, layout, font_.get(), dpi_);
+        CreateLayoutControl(hwnd_, layout, font_.get(), dpi_);
     }
     Guard(hwnd_, [this] { logic_.Form_Load(); });
     SetFocus(GetDlgItem(hwnd_, kTxtDownloadDirId));

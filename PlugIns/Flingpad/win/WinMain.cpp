@@ -12,24 +12,6 @@
 #include "Win32Profile.h"
 #include "WindowHelpers.h"
 
-namespace {
-
-std::wstring ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const auto slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
-}  // namespace
-
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     common::win::OleInitScope ole;
     if (!ole.ok()) {
@@ -45,7 +27,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         flingpad::win::ShowFlingpadMessage(GetActiveWindow(), text);
     });
 
-    flingpad::win::MainWindow window(store, common::win::DispatchHostApiFactory(), ProgramFolder());
+    flingpad::win::MainWindow window(store, common::win::DispatchHostApiFactory(), common::win::ProgramFolder());
     window.QuitOnDestroy(true);
     if (!window.Create(instance)) {
         return 1;

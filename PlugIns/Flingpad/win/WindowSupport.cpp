@@ -1,13 +1,9 @@
-// Twips, controls and message boxes for the drop window and its dialog.
+// Twips, fonts, message boxes and error texts for the drop window and its dialog.
 #include "WindowSupport.h"
 
-#include <cmath>
+#include <exception>
 
 namespace flingpad::win {
-
-int TwipsToPixels(float twips, int dpi) noexcept {
-    return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
-}
 
 float PixelsToTwips(int pixels, int dpi) noexcept {
     return static_cast<float>(static_cast<double>(pixels) * 1440.0 / dpi);
@@ -20,27 +16,6 @@ TwipsSize ScreenSizeTwips(int dpi) noexcept {
 
 common::win::UniqueFont CreateFormFont(int dpi) noexcept {
     return common::win::CreatePointFont(L"MS Sans Serif", 8.25, false, dpi);
-}
-
-HWND CreateControl(HWND parent, const ControlSpec& layout, HFONT font, int dpi) noexcept {
-    int width = TwipsToPixels(static_cast<float>(layout.width), dpi);
-    int height = TwipsToPixels(static_cast<float>(layout.height), dpi);
-    if (layout.autoSize) {
-        const SIZE extent = common::win::MeasureCaption(parent, font, layout.caption);
-        if (extent.cx > 0) {
-            width = extent.cx;
-            height = extent.cy;
-        }
-    }
-    HWND control = CreateWindowExW(layout.exStyle, layout.className, layout.caption, WS_CHILD | WS_VISIBLE | layout.style,
-                                   TwipsToPixels(static_cast<float>(layout.left), dpi),
-                                   TwipsToPixels(static_cast<float>(layout.top), dpi), width, height, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)),
-                                   reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
-    if (control) {
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    }
-    return control;
 }
 
 TwipsSize OuterSizeTwips(HWND hwnd, int dpi) noexcept {
@@ -64,6 +39,16 @@ void SetClientSizeTwips(HWND hwnd, float width, float height, int dpi) noexcept 
 
 void ShowFlingpadMessage(HWND owner, const std::wstring& text) noexcept {
     common::win::ShowProgramMessage(owner, text, L"Flingpad");
+}
+
+std::wstring CurrentErrorMessage() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return L"Flingpad error " + QuoteDropped(DescribeError(e));
+    } catch (...) {
+        return L"Flingpad error Unexpected error";
+    }
 }
 
 }  // namespace flingpad::win

@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "ControlIds.h"
+#include "Failure.h"
+#include "Guard.h"
 
 namespace twinnel::win {
 
@@ -11,20 +13,8 @@ namespace {
 
 using namespace twinnel::ids;
 
-enum class Font { Label, Heading };
-
-// One control of the design, in tab order (which is also creation order, so the dialog manager's tab and
-// access key order follow it). Positions and sizes in twips.
-struct ControlSpec {
-    int id;
-    const wchar_t* className;
-    const wchar_t* caption;
-    int left, top, width, height;
-    DWORD style;
-    DWORD exStyle;
-    Font font;
-    bool autoSize;  // a label that sizes itself to its caption
-};
+// The rows' fonts: Arial 8.25 pt (font 0) for most, 12 pt bold for the two headings.
+constexpr int kHeadingFont = 1;
 
 constexpr DWORD kLogDrawIntervalMs = 100;    // how often a quick stream of log lines is drawn
 constexpr DWORD kInputCheckIntervalMs = 50;  // how often a run looks for the user's input
@@ -43,36 +33,35 @@ constexpr wchar_t kDescription[] =
 // with its bottom edge kept: the text takes six lines in Arial's stand-in Liberation Sans and at 120 DPI,
 // and 1035 twips held only five.
 // clang-format off
-const ControlSpec kControls[] = {
-    {kLblLocalDirectory, L"STATIC", L"&Local Directory:", 180, 780, 1140, 210, kLabel, 0, Font::Label, true},
-    {kTxtLocalDir, L"EDIT", L"c:\\temp", 1620, 720, 3135, 285, kEdit, WS_EX_CLIENTEDGE, Font::Label, false},
+const common::win::LayoutRow kControls[] = {
+    {kLblLocalDirectory, L"STATIC", L"&Local Directory:", 180, 780, 1140, 210, kLabel, 0, true},
+    {kTxtLocalDir, L"EDIT", L"c:\\temp", 1620, 720, 3135, 285, kEdit, WS_EX_CLIENTEDGE, false},
     {kOptLocalToRemote, L"BUTTON", L"Mirror L&OCAL to REMOTE", 1620, 1140, 2955, 255,
-     BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0, Font::Label, false},
+     BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0, false},
     {kOptRemoteToLocal, L"BUTTON", L"Mirror R&EMOTE to LOCAL", 1620, 1380, 2955, 255, BS_AUTORADIOBUTTON, 0,
-     Font::Label, false},
-    {kLblHostName, L"STATIC", L"&Host Name:", 180, 2400, 825, 210, kLabel, 0, Font::Label, true},
-    {kTxtHostName, L"EDIT", L"", 1560, 2340, 3135, 285, kEdit, WS_EX_CLIENTEDGE, Font::Label, false},
-    {kLblPort, L"STATIC", L"&Port:", 180, 2760, 330, 210, kLabel, 0, Font::Label, true},
-    {kTxtPort, L"EDIT", L"21", 1560, 2700, 3135, 285, kEdit, WS_EX_CLIENTEDGE, Font::Label, false},
-    {kLblUserName, L"STATIC", L"&User Name:", 180, 3060, 840, 210, kLabel, 0, Font::Label, true},
-    {kTxtUserName, L"EDIT", L"", 1560, 3060, 3135, 255, kEdit, WS_EX_CLIENTEDGE, Font::Label, false},
-    {kLblPassword, L"STATIC", L"&Password:", 180, 3420, 795, 210, kLabel, 0, Font::Label, true},
-    {kTxtPassword, L"EDIT", L"", 1560, 3420, 3135, 255, kEdit | ES_PASSWORD, WS_EX_CLIENTEDGE, Font::Label, false},
-    {kLblRemoteDirectory, L"STATIC", L"&Remote Directory:", 180, 3780, 1290, 210, kLabel, 0, Font::Label, true},
-    {kTxtRemoteDir, L"EDIT", L"/html/", 1560, 3780, 3135, 255, kEdit, WS_EX_CLIENTEDGE, Font::Label, false},
+     false},
+    {kLblHostName, L"STATIC", L"&Host Name:", 180, 2400, 825, 210, kLabel, 0, true},
+    {kTxtHostName, L"EDIT", L"", 1560, 2340, 3135, 285, kEdit, WS_EX_CLIENTEDGE, false},
+    {kLblPort, L"STATIC", L"&Port:", 180, 2760, 330, 210, kLabel, 0, true},
+    {kTxtPort, L"EDIT", L"21", 1560, 2700, 3135, 285, kEdit, WS_EX_CLIENTEDGE, false},
+    {kLblUserName, L"STATIC", L"&User Name:", 180, 3060, 840, 210, kLabel, 0, true},
+    {kTxtUserName, L"EDIT", L"", 1560, 3060, 3135, 255, kEdit, WS_EX_CLIENTEDGE, false},
+    {kLblPassword, L"STATIC", L"&Password:", 180, 3420, 795, 210, kLabel, 0, true},
+    {kTxtPassword, L"EDIT", L"", 1560, 3420, 3135, 255, kEdit | ES_PASSWORD, WS_EX_CLIENTEDGE, false},
+    {kLblRemoteDirectory, L"STATIC", L"&Remote Directory:", 180, 3780, 1290, 210, kLabel, 0, true},
+    {kTxtRemoteDir, L"EDIT", L"/html/", 1560, 3780, 3135, 255, kEdit, WS_EX_CLIENTEDGE, false},
     {kChkRecursive, L"BUTTON", L"&Transfer files also in all subdirectories (recursive)", 180, 4380, 6135, 195,
-     kCheck, 0, Font::Label, false},
+     kCheck, 0, false},
     {kChkIgnoreDates, L"BUTTON",
      L"&Ignore file dates, transfer file if it does not exist or size is different", 180, 4620, 6135, 255, kCheck, 0,
-     Font::Label, false},
-    {kLstMsg, L"LISTBOX", L"", 180, 6360, 6135, 1305,
-     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE, Font::Label, false},
-    {kCmdTwinnel, L"BUTTON", L"Mirror NOW!", 5100, 540, 1215, 375, kButton | BS_DEFPUSHBUTTON, 0, Font::Label,
      false},
-    {kCmdExit, L"BUTTON", L"Exit", 5100, 1020, 1215, 375, kButton | BS_PUSHBUTTON, 0, Font::Label, false},
-    {kLblLocalPc, L"STATIC", L"Local PC", 180, 240, 1035, 285, kLabel, 0, Font::Heading, true},
-    {kLblRemoteHost, L"STATIC", L"Remote Host", 180, 1800, 1485, 285, kLabel, 0, Font::Heading, true},
-    {kLabel2, L"STATIC", kDescription, 180, 5100, 6135, 1155, kLabel | SS_NOPREFIX, 0, Font::Label, false},
+    {kLstMsg, L"LISTBOX", L"", 180, 6360, 6135, 1305,
+     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE, false},
+    {kCmdTwinnel, L"BUTTON", L"Mirror NOW!", 5100, 540, 1215, 375, kButton | BS_DEFPUSHBUTTON, 0, false},
+    {kCmdExit, L"BUTTON", L"Exit", 5100, 1020, 1215, 375, kButton | BS_PUSHBUTTON, 0, false},
+    {kLblLocalPc, L"STATIC", L"Local PC", 180, 240, 1035, 285, kLabel, 0, true, kHeadingFont},
+    {kLblRemoteHost, L"STATIC", L"Remote Host", 180, 1800, 1485, 285, kLabel, 0, true, kHeadingFont},
+    {kLabel2, L"STATIC", kDescription, 180, 5100, 6135, 1155, kLabel | SS_NOPREFIX, 0, false},
 };
 
 // Lines from (x1, y) to (x2, y): one-pixel bars in the window text colour (see WM_CTLCOLORSTATIC).
@@ -124,7 +113,8 @@ MirrorWindow::MirrorWindow(common::HostApiFactory hostFactory,
                            common::CodePage& codePage,
                            common::SecretProtector& protector,
                            std::wstring programFolder)
-    : form_(*this, std::move(hostFactory), profile, codePage, protector, std::move(programFolder)) {}
+    : form_(*this, std::move(hostFactory), profile, codePage, protector, std::move(programFolder)),
+      log_(kLogDrawIntervalMs) {}
 
 MirrorWindow::~MirrorWindow() {
     if (hwnd()) {
@@ -133,18 +123,7 @@ MirrorWindow::~MirrorWindow() {
 }
 
 bool MirrorWindow::Create(HINSTANCE instance, int showCommand) noexcept {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                             GetSystemMetrics(SM_CYICON), 0));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kWindowClass;
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    if (!common::win::RegisterProgramClass(instance, kWindowClass, WindowProc, kIconId)) {
         return false;
     }
 
@@ -160,7 +139,13 @@ bool MirrorWindow::Create(HINSTANCE instance, int showCommand) noexcept {
                          nullptr, nullptr, instance, this)) {
         return false;
     }
-    form_.Form_Load();
+    // The logic traps its own errors; only running out of memory can get here.
+    if (!common::win::GuardStep(
+            [this] { form_.Form_Load(); },
+            [] { common::win::ShowProgramMessage(nullptr, common::DescribeCurrentException(), kProgramTitle); })) {
+        DestroyWindow(hwnd());
+        return false;
+    }
     ShowWindow(hwnd(), showCommand);
     UpdateWindow(hwnd());
     SetFocus(GetNextDlgTabItem(hwnd(), nullptr, FALSE));
@@ -173,20 +158,11 @@ void MirrorWindow::CreateControls() noexcept {
     const auto px = [this](int twips) { return common::win::TwipsToPixels(twips, dpi_); };
     const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd(), GWLP_HINSTANCE));
 
-    for (const ControlSpec& c : kControls) {
-        HFONT font = c.font == Font::Heading ? headingFont_.get() : labelFont_.get();
-        int width = px(c.width);
-        int height = px(c.height);
-        if (c.autoSize) {
-            const SIZE size = common::win::MeasureCaption(hwnd(), font, c.caption);
-            width = size.cx;
-            height = size.cy;
-        }
-        HWND control = CreateWindowExW(c.exStyle, c.className, c.caption, WS_CHILD | WS_VISIBLE | c.style, px(c.left),
-                                       px(c.top), width, height, hwnd(),
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    for (const common::win::LayoutRow& row : kControls) {
+        common::win::CreateLayoutControl(hwnd(), row,
+                                         row.fontIndex == kHeadingFont ? headingFont_.get() : labelFont_.get(), dpi_);
     }
+    log_.Attach(Item(kLstMsg));
     // Visual styles would show a bullet; the design shows "*".
     SendMessageW(Item(kTxtPassword), EM_SETPASSWORDCHAR, L'*', 0);
     CheckRadioButton(hwnd(), kOptLocalToRemote, kOptRemoteToLocal, kOptLocalToRemote);
@@ -242,11 +218,7 @@ LRESULT MirrorWindow::HandleMessage(UINT msg, WPARAM w, LPARAM l) noexcept {
             }
             break;
         case WM_CLOSE:
-            try {
-                form_.RequestClose();
-            } catch (...) {
-                DestroyWindow(hwnd());
-            }
+            common::win::Guard([this] { form_.RequestClose(); }, [this] { DestroyWindow(hwnd()); });
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -269,20 +241,23 @@ void MirrorWindow::OnCommand(int id, int code) noexcept {
     if (code != BN_CLICKED) {
         return;
     }
-    try {
-        if ((id == kCmdTwinnel || id == IDOK) && IsWindowEnabled(Item(kCmdTwinnel))) {
-            form_.cmdTwinnel_Click();
-        } else if ((id == kCmdExit || id == IDCANCEL) && IsWindowEnabled(Item(kCmdExit))) {
-            form_.cmdExit_Click();
-        } else if (id == kChkRecursive || id == kChkIgnoreDates) {
-            // A click turns a box on, or off when it was on; grayed is only ever set from the settings file.
-            const UINT state = IsDlgButtonChecked(hwnd(), id) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-            CheckDlgButton(hwnd(), id, state);
-        }
-    } catch (...) {
-        // The logic traps its own errors; only running out of memory can get here.
-        common::win::ShowProgramMessage(hwnd(), L"Out of memory", kProgramTitle);
-    }
+    common::win::Guard(
+        [&] {
+            if ((id == kCmdTwinnel || id == IDOK) && IsWindowEnabled(Item(kCmdTwinnel))) {
+                form_.cmdTwinnel_Click();
+            } else if ((id == kCmdExit || id == IDCANCEL) && IsWindowEnabled(Item(kCmdExit))) {
+                form_.cmdExit_Click();
+            } else if (id == kChkRecursive || id == kChkIgnoreDates) {
+                // A click turns a box on, or off when it was on; grayed is only ever set from the settings
+                // file.
+                const UINT state = IsDlgButtonChecked(hwnd(), id) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+                CheckDlgButton(hwnd(), id, state);
+            }
+        },
+        [this] {
+            // The logic traps its own errors; only running out of memory can get here.
+            common::win::ShowProgramMessage(hwnd(), L"Out of memory", kProgramTitle);
+        });
 }
 
 std::wstring MirrorWindow::GetText(TextField field) {
@@ -311,38 +286,15 @@ void MirrorWindow::SetCheck(CheckField field, int value) {
 }
 
 void MirrorWindow::AppendLog(const std::wstring& line) {
-    HWND list = Item(kLstMsg);
-    // Under Wine every line drawn at once redraws the whole list and its scroll bar (tens of ms), which
-    // made the log the slowest part of a run that queues thousands of files. Lines that come in a quick
-    // stream are added with drawing off and drawn together, ten times a second.
-    if (!logHeld_) {
-        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-        logHeld_ = true;
-    }
-    const LRESULT index = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    if (index >= 0) {
-        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
-    }
-    if (GetTickCount() - lastLogDraw_ >= kLogDrawIntervalMs) {
-        FlushLog();
-    }
+    log_.Append(line);
 }
 
 void MirrorWindow::FlushLog() {
-    if (logHeld_) {
-        HWND list = Item(kLstMsg);
-        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(list, nullptr, TRUE);
-        logHeld_ = false;
-    }
-    // A run holds this thread: paint now, so the lines show while it goes on.
-    common::win::PumpPaintMessages();
-    lastLogDraw_ = GetTickCount();
+    log_.Draw();
 }
 
 void MirrorWindow::ClearLog() {
-    SendMessageW(Item(kLstMsg), LB_RESETCONTENT, 0, 0);
-    FlushLog();
+    log_.Clear();
 }
 
 void MirrorWindow::ShowMessage(const std::wstring& text) {
@@ -395,23 +347,6 @@ void MirrorWindow::HandlePendingInput() {
 
 void MirrorWindow::Close() {
     DestroyWindow(hwnd());
-}
-
-std::wstring ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) {
-            return L".";
-        }
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const auto slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? L"." : path.substr(0, slash);
 }
 
 }  // namespace twinnel::win

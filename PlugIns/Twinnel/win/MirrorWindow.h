@@ -21,6 +21,7 @@ namespace twinnel::win {
 inline constexpr wchar_t kWindowClass[] = L"TwinnelMirrorWindow";
 inline constexpr wchar_t kCaption[] = L"Quorvel - Twinnel!";
 inline constexpr wchar_t kProgramTitle[] = L"Twinnel";
+inline constexpr int kIconId = 1;
 
 // The design of the window in twips: client area and where its top-left corner opens on the screen.
 inline constexpr int kClientWidthTwips = 6510;
@@ -71,13 +72,9 @@ private:
     common::win::UniqueFont labelFont_;
     common::win::UniqueFont headingFont_;
     HWND focusBeforeRun_ = nullptr;
-    bool logHeld_ = false;      // lines were added to lstMsg with its drawing switched off
-    DWORD lastLogDraw_ = 0;     // GetTickCount() of the last time lstMsg was drawn
-    DWORD lastInputCheck_ = 0;  // GetTickCount() of the last time a run looked for the user's input
+    common::win::ThrottledList log_;  // lstMsg
+    DWORD lastInputCheck_ = 0;        // GetTickCount() of the last time a run looked for the user's input
     HWND focusOnDeactivate_ = nullptr;
 };
-
-// The folder the program runs from, without a trailing backslash.
-std::wstring ProgramFolder();
 
 }  // namespace twinnel::win

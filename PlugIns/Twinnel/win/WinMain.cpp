@@ -20,7 +20,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     common::win::AnsiCodePage codePage;
     common::win::DpapiProtector protector;
     twinnel::win::MirrorWindow window(common::win::DispatchHostApiFactory(), profile, codePage, protector,
-                                      twinnel::win::ProgramFolder());
+                                      common::win::ProgramFolder());
     if (!window.Create(instance, showCommand)) {
         return 1;
     }

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <utility>
 
+#include "Unique.h"
+
 namespace common::win {
 
 template <typename T>
@@ -61,49 +63,27 @@ public:
     }
     void** put_void() noexcept { return reinterpret_cast<void**>(put()); }
 
-    template <typename U>
-    HRESULT As(ComPtr<U>& out) const noexcept {
-        return p_ ? p_->QueryInterface(__uuidof(U), out.put_void()) : E_POINTER;
-    }
-
 private:
     T* p_ = nullptr;
 };
 
-class UniqueBstr {
+struct BstrTraits {
+    using Type = BSTR;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(const Type& b) noexcept { return b != nullptr; }
+    static void Close(Type& b) noexcept { SysFreeString(b); }
+};
+
+// A BSTR owner; made from text it holds a copy of that text.
+class UniqueBstr : public UniqueAny<BstrTraits> {
 public:
     UniqueBstr() noexcept = default;
     explicit UniqueBstr(std::wstring_view text)
-        : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-    UniqueBstr(UniqueBstr&& other) noexcept : b_(std::exchange(other.b_, nullptr)) {}
-    UniqueBstr& operator=(UniqueBstr&& other) noexcept {
-        if (this != &other) {
-            reset(std::exchange(other.b_, nullptr));
-        }
-        return *this;
-    }
-    UniqueBstr(const UniqueBstr&) = delete;
-    UniqueBstr& operator=(const UniqueBstr&) = delete;
-    ~UniqueBstr() { reset(); }
-
-    void reset(BSTR b = nullptr) noexcept {
-        if (b_) {
-            SysFreeString(b_);
-        }
-        b_ = b;
-    }
-    BSTR get() const noexcept { return b_; }
-    BSTR* put() noexcept {
-        reset();
-        return &b_;
-    }
-    BSTR release() noexcept { return std::exchange(b_, nullptr); }
-    std::wstring str() const { return b_ ? std::wstring(b_, SysStringLen(b_)) : std::wstring(); }
-
-private:
-    BSTR b_ = nullptr;
+        : UniqueAny(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+    std::wstring str() const { return get() ? std::wstring(get(), SysStringLen(get())) : std::wstring(); }
 };
 
+// A VARIANT is used by address, so its owner hands out pointers rather than the value.
 class UniqueVariant {
 public:
     UniqueVariant() noexcept { VariantInit(&v_); }
@@ -168,16 +148,16 @@ private:
     HRESULT hr_;
 };
 
-// The system's message text for an HRESULT (trailing line break removed), or a fallback for the codes
-// the system has no text for; never empty.
+// The system's message text for a Win32 error code or an HRESULT, trailing line break removed; empty when
+// the system has none. The one place that calls FormatMessageW.
+std::wstring SystemMessage(DWORD code);
+
+// The system's message text for an HRESULT, or a fallback for the codes the system has no text for; never
+// empty.
 std::wstring ErrorText(HRESULT hr);
 
-}  // namespace common::win
+// The system's message text for a Win32 error code (GetLastError, an LSTATUS), or "Windows error N";
+// never empty.
+std::wstring Win32ErrorText(DWORD error);
 
-#define RETURN_IF_FAILED(expr)              \
-    do {                                    \
-        const HRESULT hr_macro_ = (expr);   \
-        if (FAILED(hr_macro_)) {            \
-            return hr_macro_;               \
-        }                                   \
-    } while (0)
+}  // namespace common::win

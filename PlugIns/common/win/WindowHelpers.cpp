@@ -5,18 +5,71 @@
 
 namespace common::win {
 
+bool RegisterProgramClass(HINSTANCE instance, const wchar_t* className, WNDPROC windowProc, int iconId) noexcept {
+    const auto icon = [&](int sizeX, int sizeY) {
+        return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, GetSystemMetrics(sizeX),
+                                             GetSystemMetrics(sizeY), 0));
+    };
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.hIcon = iconId != 0 ? icon(SM_CXICON, SM_CYICON) : LoadIconW(nullptr, IDI_APPLICATION);
+    wc.hIconSm = iconId != 0 ? icon(SM_CXSMICON, SM_CYSMICON) : nullptr;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = className;
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
 int ScreenDpi() noexcept {
-    HDC screen = GetDC(nullptr);
+    const WindowDc screen(nullptr);
     if (!screen) {
         return 96;
     }
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
+    const int dpi = GetDeviceCaps(screen.get(), LOGPIXELSX);
     return dpi > 0 ? dpi : 96;
 }
 
-int TwipsToPixels(int twips, int dpi) noexcept {
-    return MulDiv(twips, dpi, 1440);
+int TwipsToPixels(double twips, int dpi) noexcept {
+    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
+
+HWND CreateLayoutControl(HWND parent, const LayoutRow& row, HFONT font, int dpi) noexcept {
+    int width = TwipsToPixels(row.width, dpi);
+    int height = TwipsToPixels(row.height, dpi);
+    if (row.autoSize) {
+        const SIZE extent = MeasureCaption(parent, font, row.caption);
+        if (extent.cx > 0) {
+            width = extent.cx;
+            height = extent.cy;
+        }
+    }
+    HWND control = CreateWindowExW(row.exStyle, row.className, row.caption, WS_CHILD | WS_VISIBLE | row.style,
+                                   TwipsToPixels(row.left, dpi), TwipsToPixels(row.top, dpi), width, height, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)),
+                                   reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
+    if (control) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    return control;
+}
+
+std::wstring ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) {
+            return L".";
+        }
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const auto slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : path.substr(0, slash);
 }
 
 UniqueFont CreatePointFont(const wchar_t* face, double points, bool bold, int dpi) noexcept {
@@ -38,14 +91,12 @@ SIZE MeasureCaption(HWND reference, HFONT font, const std::wstring& caption) noe
         shown += caption[i];
     }
     SIZE size{};
-    HDC dc = GetDC(reference);
+    const WindowDc dc(reference);
     if (!dc) {
         return size;
     }
-    HGDIOBJ old = SelectObject(dc, font);
-    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(reference, dc);
+    const SelectedObject selected(dc.get(), font);
+    GetTextExtentPoint32W(dc.get(), shown.c_str(), static_cast<int>(shown.size()), &size);
     return size;
 }
 
@@ -70,6 +121,35 @@ void PumpPaintMessages() noexcept {
     while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
         DispatchMessageW(&msg);
     }
+}
+
+void ThrottledList::Append(const std::wstring& line) noexcept {
+    if (!held_) {
+        SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+        held_ = true;
+    }
+    const LRESULT index = SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    if (index >= 0) {
+        SendMessageW(list_, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    }
+    if (GetTickCount() - lastDraw_ >= drawIntervalMs_) {
+        Draw();
+    }
+}
+
+void ThrottledList::Clear() noexcept {
+    SendMessageW(list_, LB_RESETCONTENT, 0, 0);
+    Draw();
+}
+
+void ThrottledList::Draw() noexcept {
+    if (held_) {
+        SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list_, nullptr, TRUE);
+        held_ = false;
+    }
+    PumpPaintMessages();
+    lastDraw_ = GetTickCount();
 }
 
 }  // namespace common::win

@@ -1,6 +1,6 @@
-// Small Win32 window pieces both programs can share: the base window pattern, twips at the screen's real
-// DPI, fonts by point size, owners for windows and GDI objects, the programs' message box and a
-// dialog-style message loop for ordinary windows.
+// Small Win32 window pieces the three programs share: the base window pattern, the window class, twips at
+// the screen's real DPI, layout tables, fonts by point size, the programs' message box, a dialog-style
+// message loop for ordinary windows and a log list that keeps up with a quick stream of lines.
 //
 // How to use BaseWindow:
 //   class MyWindow : public common::win::BaseWindow<MyWindow> {
@@ -8,14 +8,16 @@
 //       LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) noexcept;   // DefWindowProcW for the rest
 //   };
 //   Register the class with lpfnWndProc = MyWindow::WindowProc and pass `this` as the last argument of
-//   CreateWindowExW: from WM_NCCREATE on every message reaches HandleMessage with hwnd() set. No exception
-//   may leave HandleMessage.
+//   CreateWindowExW: from WM_NCCREATE on every message reaches HandleMessage with hwnd() set. An exception
+//   that leaves HandleMessage stops at the window procedure's guard, and the message goes to DefWindowProcW.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
-#include <utility>
+
+#include "Guard.h"
+#include "Unique.h"
 
 namespace common::win {
 
@@ -34,13 +36,15 @@ public:
         if (!self) {
             return DefWindowProcW(hwnd, msg, w, l);
         }
+        const auto handle = [&] { return self->HandleMessage(msg, w, l); };
+        const auto fallBack = [&] { return DefWindowProcW(hwnd, msg, w, l); };
         if (msg == WM_NCDESTROY) {
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-            const LRESULT result = self->HandleMessage(msg, w, l);
+            const LRESULT result = Guard(handle, fallBack);
             static_cast<BaseWindow*>(self)->hwnd_ = nullptr;
             return result;
         }
-        return self->HandleMessage(msg, w, l);
+        return Guard(handle, fallBack);
     }
     HWND hwnd() const noexcept { return hwnd_; }
 
@@ -48,53 +52,41 @@ protected:
     HWND hwnd_ = nullptr;
 };
 
-// A move-only owner of one handle, released by Close (WIL's unique_any in small).
-template <typename Handle, auto Close>
-class UniqueAny {
-public:
-    UniqueAny() noexcept = default;
-    explicit UniqueAny(Handle h) noexcept : h_(h) {}
-    UniqueAny(UniqueAny&& other) noexcept : h_(std::exchange(other.h_, Handle{})) {}
-    UniqueAny& operator=(UniqueAny&& other) noexcept {
-        if (this != &other) {
-            reset(std::exchange(other.h_, Handle{}));
-        }
-        return *this;
-    }
-    UniqueAny(const UniqueAny&) = delete;
-    UniqueAny& operator=(const UniqueAny&) = delete;
-    ~UniqueAny() { reset(); }
-
-    void reset(Handle h = Handle{}) noexcept {
-        if (h_) {
-            Close(h_);
-        }
-        h_ = h;
-    }
-    Handle get() const noexcept { return h_; }
-    Handle release() noexcept { return std::exchange(h_, Handle{}); }
-    explicit operator bool() const noexcept { return h_ != Handle{}; }
-
-private:
-    Handle h_{};
-};
-
-inline void DeleteGdiObject(HGDIOBJ object) noexcept {
-    DeleteObject(object);
-}
-inline void DestroyWindowHandle(HWND hwnd) noexcept {
-    DestroyWindow(hwnd);
-}
-using UniqueFont = UniqueAny<HFONT, DeleteGdiObject>;
-using UniquePen = UniqueAny<HPEN, DeleteGdiObject>;
-using UniqueBitmap = UniqueAny<HBITMAP, DeleteGdiObject>;
-using UniqueHwnd = UniqueAny<HWND, DestroyWindowHandle>;
+// Registers a top-level window class of the programs: the icon resource `iconId` at both sizes (the
+// system's application icon when 0), the arrow cursor and the dialog face colour. A class this process has
+// registered already counts as registered.
+bool RegisterProgramClass(HINSTANCE instance, const wchar_t* className, WNDPROC windowProc, int iconId) noexcept;
 
 // Dots per inch of the screen (logical pixels per inch along x); 96 when it cannot be read.
 int ScreenDpi() noexcept;
 
-// pixels = twips * dpi / 1440, rounded to the nearest pixel.
-int TwipsToPixels(int twips, int dpi) noexcept;
+// pixels = twips * dpi / 1440, rounded to the nearest pixel (halves away from zero). Takes the
+// single-precision places a form stores as well as whole twips.
+int TwipsToPixels(double twips, int dpi) noexcept;
+
+// One row of a window's layout table: a control with its place and size in twips as the window's design
+// gives them. Rows are listed in tab order, which is also creation order, so that the dialog manager's tab
+// and access key order follow the table.
+struct LayoutRow {
+    int id;
+    const wchar_t* className;
+    const wchar_t* caption;
+    int left;
+    int top;
+    int width;
+    int height;
+    DWORD style;  // WS_CHILD | WS_VISIBLE are added
+    DWORD exStyle;
+    bool autoSize;      // a label that sizes itself to its caption
+    int fontIndex = 0;  // which of the window's fonts, for a window with more than one
+};
+
+// Creates the row's control in `font` at this DPI; null when it cannot be made.
+HWND CreateLayoutControl(HWND parent, const LayoutRow& row, HFONT font, int dpi) noexcept;
+
+// The folder the program runs from, without a trailing backslash; "." (the current folder) when the
+// program's own path cannot be read, so that files beside the program never land in the root folder.
+std::wstring ProgramFolder();
 
 // A font of the given face and point size (8.25 pt and so on) for this DPI.
 UniqueFont CreatePointFont(const wchar_t* face, double points, bool bold, int dpi) noexcept;
@@ -112,5 +104,30 @@ int RunDialogStyleLoop(HWND window) noexcept;
 // Dispatches the paint messages waiting for this thread's windows, so that a long handler still shows
 // what it has changed.
 void PumpPaintMessages() noexcept;
+
+// A list box for a log that may grow by thousands of lines in one go. Under Wine every line drawn at once
+// redraws the whole list and its scroll bar (tens of ms), so lines that come in a quick stream are added
+// with drawing off and drawn together, at most once per interval.
+class ThrottledList {
+public:
+    explicit ThrottledList(DWORD drawIntervalMs) noexcept : drawIntervalMs_(drawIntervalMs) {}
+    ThrottledList(const ThrottledList&) = delete;
+    ThrottledList& operator=(const ThrottledList&) = delete;
+
+    void Attach(HWND list) noexcept { list_ = list; }
+    // Adds a line at the end and scrolls it into view; draws when the last drawing is an interval old.
+    void Append(const std::wstring& line) noexcept;
+    // Empties the list and draws it.
+    void Clear() noexcept;
+    // Draws what was added undrawn, and paints the thread's windows now: a long handler holds the thread,
+    // and the lines should show while it goes on.
+    void Draw() noexcept;
+
+private:
+    HWND list_ = nullptr;
+    DWORD drawIntervalMs_;
+    bool held_ = false;   // lines were added with the list's drawing switched off
+    DWORD lastDraw_ = 0;  // GetTickCount() of the last drawing
+};
 
 }  // namespace common::win
