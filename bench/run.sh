@@ -74,10 +74,11 @@ twinnel_job() {  # size job mode ["transfer"] -> appends "size job mode seconds 
     [ "${4:-}" != transfer ] || around=(wait-line "$log_list" "Actual file transfer..." 1800000 wait-line "$log_list" "...done" 1800000)
     env "$(helper_env "$mode")" FTPAPIHOST_TRACE="$(winpath "$trace")" FTPAPIHOST_ROUNDTRIPS="$(winpath "$trips")" \
         "$root/scripts/wine-run.sh" "$prefix" "$out/twinnel-$mode/Twinnel.exe" &
+    local program=$!
     local log
     log=$(FTPAPIHOST_TRACE= wine_run "$prefix" "$build/tests/drivers/drive.exe" window "Quorvel - Twinnel!" 60000 click "$button" \
         "${around[@]}" wait-line "$log_list" "Quorvel resources freed" 1800000 close)
-    wait
+    wait "$program"
     wine_settle
     local times
     times=($(printf '%s\n' "$log" | sed -n 's/^elapsed-ms: //p' | tr -d '\r'))
@@ -143,6 +144,7 @@ for mode in "${modes[@]}"; do
     printf '[Settings]\r\nDownloadDir=%s\r\n' "$(winpath "$out/flingpad-$mode/downloads")" >"$out/flingpad-$mode/Drag.ini"
     env "$(helper_env "$mode")" FTPAPIHOST_ROUNDTRIPS="$(winpath "$out/trips-drop-$mode.txt")" \
         "$root/scripts/wine-run.sh" "$prefix" "$out/flingpad-$mode/Flingpad.exe" &
+    program=$!
     for i in $(seq 0 "$drops"); do
         ms=$(wine_run "$prefix" "$build/tests/drivers/dragsource.exe" -time "Flingpad!" "ftp://$user:$pass@127.0.0.1:$port/drop.bin" |
             sed -n 's/^drop-ms: //p' | tr -d '\r')
@@ -150,7 +152,7 @@ for mode in "${modes[@]}"; do
         sleep 0.5 # the host draws its queue meanwhile, as it would between a person's drops
     done
     wine_run "$prefix" "$build/tests/drivers/drive.exe" window "Flingpad!" close >/dev/null
-    wait
+    wait "$program"
     # Flingpad showed the host's window, and a shown host outlives its clients: it is ended here (the
     # prefix is the benchmark's own), or the next mode's Flingpad would reach it.
     WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
