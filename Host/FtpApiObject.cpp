@@ -10,6 +10,7 @@
 #include "ClientWire.h"
 #include "HostMarshal.h"
 #include "ComHelpers.h"
+#include "Guard.h"
 #include "UrlParts.h"
 
 namespace host {
@@ -462,7 +463,7 @@ public:
         }
         const Method& method = sideListing ? kSideListing : kMethods[id - 1];
         CountRoundTrip(sideListing ? L"(side listing)" : method.name);
-        try {
+        return common::win::GuardHresult([&] {
             Call call(params, *state_, server_, this);
             std::wstring line;
             if (trace_.enabled()) {
@@ -503,11 +504,7 @@ public:
                 VariantInit(&call.result);
             }
             return hr;
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        } catch (...) {
-            return E_UNEXPECTED;
-        }
+        });
     }
 
 private:
@@ -536,12 +533,12 @@ public:
             return CLASS_E_NOAGGREGATION;
         }
         std::shared_ptr<HostState> state;
-        try {
+        const HRESULT made = common::win::GuardHresult([&] {
             state = std::make_shared<HostState>(shared_);
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        } catch (...) {
-            return E_UNEXPECTED;
+            return S_OK;
+        });
+        if (FAILED(made)) {
+            return made;
         }
         FtpApiObject* object = new (std::nothrow) FtpApiObject(std::move(state), trace_, server_);
         if (!object) {
