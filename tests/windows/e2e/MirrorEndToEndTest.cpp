@@ -16,21 +16,19 @@
 #include <vector>
 
 #include "ControlIds.h"
+#include "FtpServerInfo.h"
 #include "Text.h"
+#include "Picture.h"
 #include "WindowDriver.h"
+#include "WindowReading.h"
+#include "WinePath.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 namespace ids = twinnel::ids;
-
-// "/a/b" as Wine sees it.
-fs::path WinePath(const std::string& unixPath) {
-    std::wstring p = L"Z:" + common::FromUtf8(unixPath);
-    std::replace(p.begin(), p.end(), L'/', L'\\');
-    return fs::path(p);
-}
+using testsupport::WinePath;
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -75,31 +73,9 @@ int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs) {
     return static_cast<int>(code);
 }
 
-struct Server {
-    int port = 0;
-    std::wstring user, password;
-    fs::path root;
-};
-
-Server& FtpServer() {
-    static Server server = [] {
-        Server s;
-        const char* info = std::getenv("QV_FTP_INFO");
-        if (!info) {
-            return s;
-        }
-        std::ifstream in(WinePath(info));
-        std::string port, user, password, root;
-        std::getline(in, port);
-        std::getline(in, user);
-        std::getline(in, password);
-        std::getline(in, root);
-        s.port = port.empty() ? 0 : std::stoi(port);
-        s.user = common::FromUtf8(user);
-        s.password = common::FromUtf8(password);
-        s.root = WinePath(root);
-        return s;
-    }();
+// Read once: every test uses the same server.
+const testsupport::FtpServerInfo& FtpServer() {
+    static const testsupport::FtpServerInfo server = testsupport::ReadFtpServerInfo();
     return server;
 }
 
@@ -111,13 +87,13 @@ struct RunResult {
 class MirrorEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(RunAndWait(L"\"" + WinePath(FTPAPIHOST_EXE).wstring() + L"\" /RegServer", 30000), 0);
+        ASSERT_EQ(RunAndWait(L"\"" + WinePath(FTPAPIHOST_EXE) + L"\" /RegServer", 30000), 0);
     }
 
     void SetUp() override {
-        ASSERT_NE(FtpServer().port, 0) << "QV_FTP_INFO names no running FTP server";
+        ASSERT_NE(FtpServer().port, 0);
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder_ = WinePath(E2E_ARTIFACTS) / name;
+        folder_ = fs::path(WinePath(E2E_ARTIFACTS)) / name;
         fs::remove_all(folder_);
         local_ = folder_ / "local";
         fs::create_directories(local_);
@@ -195,15 +171,15 @@ protected:
         bool done = false;
         size_t seen = 0;
         while (!done && GetTickCount() - start < 300000) {
-            if (HWND box = driver::FindMessageBox(started.process.dwProcessId, L"Twinnel")) {
-                run.messages.push_back(driver::MessageBoxText(box));
+            if (HWND box = testsupport::FindMessageBox(started.process.dwProcessId, L"Twinnel")) {
+                run.messages.push_back(testsupport::MessageBoxText(box));
                 driver::PressOk(box);
                 Sleep(300);
             }
             done = driver::WaitForListLine(list, L"Quorvel resources freed", 200, &seen);
         }
         EXPECT_TRUE(done) << "the run did not end";
-        run.log = driver::ListLines(list);
+        run.log = testsupport::ListLines(list);
         return run;
     }
 
@@ -214,7 +190,8 @@ protected:
         if (HWND window = started.window) {
             run = WaitForRunEnd(started);
             if (!screenshot.empty()) {
-                EXPECT_TRUE(driver::SaveScreenshot(window, (WinePath(E2E_ARTIFACTS) / screenshot).wstring()));
+                EXPECT_TRUE(
+                    testsupport::SaveWindowPicture(window, (fs::path(WinePath(E2E_ARTIFACTS)) / screenshot).wstring()));
             }
             PostMessageW(window, WM_CLOSE, 0, 0);
         }
@@ -344,7 +321,7 @@ TEST_F(MirrorEndToEnd, TheHostReceivesTheArgumentFormsOfEachCaller) {
 // host's own, here) must not reach the server; downloading, the remote tree must not land in it.
 TEST_F(MirrorEndToEnd, ALocalDirectoryThatDoesNotExistMovesNothing) {
     WriteBytes(remote_ / "fetched-by-mistake.txt", "remote\n");
-    const fs::path hostFolder = WinePath(FTPAPIHOST_EXE).parent_path();
+    const fs::path hostFolder = fs::path(WinePath(FTPAPIHOST_EXE)).parent_path();
     const std::wstring typo = (folder_ / "locla").wstring();
     localField_ = typo;
     const std::wstring expected = L"Cannot enter the local directory '" + typo + L"'.";

@@ -18,22 +18,20 @@
 
 #include "ControlIds.h"
 #include "DragDriver.h"
+#include "FtpServerInfo.h"
 #include "Text.h"
 #include "WindowDriver.h"
+#include "WindowReading.h"
+#include "WinePath.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace ids = twinnel::ids;
+using testsupport::WinePath;
 
 constexpr int kFlingpadGoId = 102;
 constexpr int kFlingpadLabelId = 101;
-
-fs::path WinePath(const std::string& unixPath) {
-    std::wstring p = L"Z:" + common::FromUtf8(unixPath);
-    std::replace(p.begin(), p.end(), L'/', L'\\');
-    return fs::path(p);
-}
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -67,31 +65,6 @@ bool WaitForNoHost() {
         Sleep(100);
     }
     return HostCount() == 0;
-}
-
-struct Server {
-    int port = 0;
-    std::wstring user, password;
-    fs::path root;
-};
-
-Server ReadServer() {
-    Server s;
-    const char* info = std::getenv("QV_FTP_INFO");
-    if (!info) {
-        return s;
-    }
-    std::ifstream in(WinePath(info));
-    std::string port, user, password, root;
-    std::getline(in, port);
-    std::getline(in, user);
-    std::getline(in, password);
-    std::getline(in, root);
-    s.port = port.empty() ? 0 : std::stoi(port);
-    s.user = common::FromUtf8(user);
-    s.password = common::FromUtf8(password);
-    s.root = WinePath(root);
-    return s;
 }
 
 PROCESS_INFORMATION Start(const fs::path& program, const fs::path& folder, const std::wstring& arguments = L"") {
@@ -131,10 +104,10 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-        server_ = ReadServer();
+        server_ = testsupport::ReadFtpServerInfo();
         ASSERT_NE(server_.port, 0) << "no FTP server";
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder_ = WinePath(E2E_ARTIFACTS) / ("two-" + name);
+        folder_ = fs::path(WinePath(E2E_ARTIFACTS)) / ("two-" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "flingpad" / "downloads");
         fs::create_directories(folder_ / "local");
@@ -176,15 +149,15 @@ protected:
         // A box Flingpad shows while the drop goes on is read and answered, not left to hang the test.
         EXPECT_EQ(driver::DragOnto(window, data,
                                    [&] {
-                                       if (HWND box = driver::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
-                                           shown = driver::MessageBoxText(box);
+                                       if (HWND box = testsupport::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
+                                           shown = testsupport::MessageBoxText(box);
                                            driver::PressOk(box);
                                        }
                                    }),
                   DRAGDROP_S_DROP);
         data->Release();
         EXPECT_EQ(shown, L"");
-        EXPECT_EQ(driver::GetText(GetDlgItem(window, kFlingpadLabelId)), L"File Added");
+        EXPECT_EQ(testsupport::WindowText(GetDlgItem(window, kFlingpadLabelId)), L"File Added");
     }
 
     struct Run {
@@ -246,8 +219,8 @@ protected:
             DWORD start = GetTickCount();
             DWORD limit = 180000;
             while (!done && GetTickCount() - start < limit) {
-                if (HWND box = driver::FindMessageBox(run.pi.dwProcessId, L"Twinnel")) {
-                    ADD_FAILURE() << common::ToUtf8(driver::MessageBoxText(box));
+                if (HWND box = testsupport::FindMessageBox(run.pi.dwProcessId, L"Twinnel")) {
+                    ADD_FAILURE() << common::ToUtf8(testsupport::MessageBoxText(box));
                     driver::PressOk(box);
                     // A failed run shows its box and detaches; it is not waited for as long as a working one.
                     start = GetTickCount();
@@ -256,7 +229,7 @@ protected:
                 done = driver::WaitForListLine(list, L"Quorvel resources freed", 200, &seen);
             }
             EXPECT_TRUE(done) << "the run did not end";
-            log = driver::ListLines(list);
+            log = testsupport::ListLines(list);
         }
         Close(run.pi, run.window);
         return log;
@@ -267,7 +240,7 @@ protected:
         return Finish(run);
     }
 
-    Server server_;
+    testsupport::FtpServerInfo server_;
     fs::path folder_, remote_;
     std::wstring remoteName_;
     PROCESS_INFORMATION flingpad_{};

@@ -1,5 +1,6 @@
-// Test helpers for the drop window under Wine: the registered drop target of a window, running an action
-// inside a modal loop, and pictures. Data objects come from the drag driver (tests/drivers/DragDriver.h).
+// Test helpers for the drop window under Wine: the registered drop target of a window and running an action
+// inside a modal loop. Data objects come from the drag driver (tests/drivers/DragDriver.h); finding dialogs
+// and taking pictures, from tests/support.
 #pragma once
 
 #include <windows.h>
@@ -24,13 +25,5 @@ void RunFromMessageLoop(std::function<void()> action);
 
 // Answers the next message box titled "Flingpad" that this thread shows with OK, keeping its text in shown.
 void AnswerNextFlingpadBox(std::wstring& shown);
-
-// The dialog-class window (#32770) of this thread with this caption, or nullptr.
-HWND FindThreadDialog(const std::wstring& caption);
-// The text of a message box.
-std::wstring MessageBoxText(HWND box);
-
-// Saves what the screen shows of the window into a 24-bit .bmp file.
-bool SaveWindowPicture(HWND window, const std::wstring& path);
 
 }  // namespace flingpad::testing

@@ -20,6 +20,7 @@
 #include "DispatchHostApi.h"
 #include "HostTestSupport.h"
 #include "Text.h"
+#include "WindowReading.h"
 
 namespace {
 
@@ -246,21 +247,9 @@ TEST(HostWithAnOlderServer, ListsThroughListAndMdtmUsesPasvSafelyAndLogsInAgainA
 // Every line of the lists (queue and log) of the host's window, read as a person would read them.
 std::vector<std::wstring> HostWindowLines() {
     std::vector<std::wstring> lines;
-    HWND host = FindWindowW(nullptr, L"FTP.API Host");
-    for (HWND child = host ? GetWindow(host, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t className[32] = {};
-        GetClassNameW(child, className, 32);
-        if (_wcsicmp(className, L"ListBox") != 0) {
-            continue;
-        }
-        const LRESULT count = SendMessageW(child, LB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            const LRESULT n = SendMessageW(child, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-            std::wstring line(n > 0 ? static_cast<size_t>(n) + 1 : 1, L'\0');
-            const LRESULT got =
-                SendMessageW(child, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
-            line.resize(got > 0 ? static_cast<size_t>(got) : 0);
-            lines.push_back(line);
+    for (const HWND list : testsupport::ChildListBoxes(FindWindowW(nullptr, L"FTP.API Host"))) {
+        for (auto& line : testsupport::ListLines(list)) {
+            lines.push_back(std::move(line));
         }
     }
     return lines;

@@ -13,19 +13,9 @@
 
 #include "ComHelpers.h"
 #include "Text.h"
+#include "WinePath.h"
 
 namespace hosttest {
-
-// A Linux path as Wine's drive Z: shows it.
-std::wstring WinePath(const std::string& unixPath) {
-    std::wstring path = L"Z:" + common::FromUtf8(unixPath);
-    for (wchar_t& c : path) {
-        if (c == L'/') {
-            c = L'\\';
-        }
-    }
-    return path;
-}
 
 std::vector<DWORD> HostProcesses() {
     std::vector<DWORD> ids;
@@ -57,7 +47,7 @@ bool WaitForNoHost(std::chrono::seconds limit) {
 }
 
 int RunHost(const std::wstring& arguments) {
-    std::wstring commandLine = L"\"" + WinePath(FTPAPIHOST_EXE) + L"\" " + arguments;
+    std::wstring commandLine = L"\"" + testsupport::WinePath(FTPAPIHOST_EXE) + L"\" " + arguments;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};

@@ -1,4 +1,4 @@
-// Shared by the host tests: Wine paths, the host's process, running FtpApiHost.exe with a switch.
+// Shared by the host tests: the host's process, running FtpApiHost.exe with a switch.
 #pragma once
 
 #include <windows.h>
@@ -9,8 +9,6 @@
 
 namespace hosttest {
 
-// A Linux path as Wine's drive Z: shows it.
-std::wstring WinePath(const std::string& unixPath);
 // Ids of the FtpApiHost.exe processes of this Wine prefix.
 std::vector<DWORD> HostProcesses();
 // Polls (the host ends asynchronously after the last release); false when one is still there after the limit.

@@ -20,8 +20,11 @@
 #include <vector>
 
 #include "ControlIds.h"
+#include "FtpServerInfo.h"
 #include "Text.h"
 #include "WindowDriver.h"
+#include "WindowReading.h"
+#include "WinePath.h"
 
 namespace fs = std::filesystem;
 
@@ -32,13 +35,6 @@ namespace ids = twinnel::ids;
 constexpr wchar_t kUpgradeCode[] = L"{F93D7519-0FDF-455B-8FF0-21CBF4386596}";
 constexpr wchar_t kHostClsid[] = L"{EFF0875C-6F10-4852-854F-1989567505BD}";
 constexpr wchar_t kProgramVersion[] = L"1.00";
-
-// "/a/b" as Wine sees it.
-fs::path WinePath(const std::string& unixPath) {
-    std::wstring p = L"Z:" + common::FromUtf8(unixPath);
-    std::replace(p.begin(), p.end(), L'/', L'\\');
-    return fs::path(p);
-}
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -71,7 +67,7 @@ DWORD RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 120000) {
 
 // The package the build made in `folder` (its name carries the version).
 fs::path PackageIn(const char* unixFolder) {
-    for (const auto& entry : fs::directory_iterator(WinePath(unixFolder))) {
+    for (const auto& entry : fs::directory_iterator(fs::path(testsupport::WinePath(unixFolder)))) {
         if (entry.path().extension() == L".msi") {
             return entry.path();
         }
@@ -227,31 +223,6 @@ bool EndHost() {
     return false;
 }
 
-struct Server {
-    int port = 0;
-    std::wstring user, password;
-    fs::path root;
-};
-
-Server FtpServer() {
-    Server s;
-    const char* info = std::getenv("QV_FTP_INFO");
-    if (!info) {
-        return s;
-    }
-    std::ifstream in(WinePath(info));
-    std::string port, user, password, root;
-    std::getline(in, port);
-    std::getline(in, user);
-    std::getline(in, password);
-    std::getline(in, root);
-    s.port = port.empty() ? 0 : std::stoi(port);
-    s.user = common::FromUtf8(user);
-    s.password = common::FromUtf8(password);
-    s.root = WinePath(root);
-    return s;
-}
-
 // Starts a program from the Start menu's folder of work (not its own), waits for its window and returns it.
 HWND StartProgram(const fs::path& exe, const wchar_t* caption, PROCESS_INFORMATION& pi) {
     STARTUPINFOW si{};
@@ -313,15 +284,15 @@ protected:
 };
 
 TEST_F(Package, InstallsForTheUserMirrorsThroughTheRegisteredHostAndUninstallsLeavingTheSettings) {
-    const Server server = FtpServer();
-    ASSERT_NE(server.port, 0) << "QV_FTP_INFO names no running FTP server";
+    const testsupport::FtpServerInfo server = testsupport::ReadFtpServerInfo();
     ASSERT_EQ(Msiexec(L"/i", current_), 0u);
 
     const fs::path dir = InstallDir();
     for (const wchar_t* file : {L"Twinnel.exe", L"Flingpad.exe", L"FtpApiHost.exe", L"README.txt"}) {
         EXPECT_TRUE(fs::exists(dir / file)) << common::ToUtf8(file) << " is not installed";
     }
-    EXPECT_EQ(fs::exists(dir / L"FtpApiClient.dll"), fs::exists(WinePath(BUILD_HOST_DIR) / L"FtpApiClient.dll"));
+    EXPECT_EQ(fs::exists(dir / L"FtpApiClient.dll"),
+              fs::exists(fs::path(testsupport::WinePath(BUILD_HOST_DIR)) / L"FtpApiClient.dll"));
     EXPECT_TRUE(fs::exists(KnownFolder(FOLDERID_Programs) / L"Twinnel.lnk"));
     EXPECT_TRUE(fs::exists(KnownFolder(FOLDERID_Programs) / L"Flingpad.lnk"));
 
@@ -401,8 +372,8 @@ TEST_F(Package, InstallsForTheUserMirrorsThroughTheRegisteredHostAndUninstallsLe
         bool done = false;
         size_t seen = 0;
         for (const DWORD start = GetTickCount(); !done && GetTickCount() - start < 300000;) {
-            if (HWND box = driver::FindMessageBox(pi.dwProcessId, L"Twinnel")) {
-                messages.push_back(driver::MessageBoxText(box));
+            if (HWND box = testsupport::FindMessageBox(pi.dwProcessId, L"Twinnel")) {
+                messages.push_back(testsupport::MessageBoxText(box));
                 driver::PressOk(box);
                 Sleep(300);
             }
@@ -410,7 +381,7 @@ TEST_F(Package, InstallsForTheUserMirrorsThroughTheRegisteredHostAndUninstallsLe
         }
         EXPECT_TRUE(done) << "the run did not end";
         EXPECT_TRUE(messages.empty()) << common::ToUtf8(messages.empty() ? L"" : messages[0]);
-        const auto log = driver::ListLines(list);
+        const auto log = testsupport::ListLines(list);
         EXPECT_NE(std::find(log.begin(), log.end(), L"Actual file transfer..."), log.end());
         CloseProgram(window, pi);
     }

@@ -17,7 +17,7 @@ protected:
         folder_ = FreshTestFolder();
         exe_ = folder_ + L"\\Twinnel.exe";
         // A copy of the program, so that its settings file lands in this test's folder.
-        ASSERT_TRUE(CopyFileW(WinPath(TWINNEL_EXE).c_str(), exe_.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(WinePath(TWINNEL_EXE).c_str(), exe_.c_str(), FALSE));
     }
     void TearDown() override {
         if (process_.hProcess) {
@@ -135,7 +135,8 @@ TEST_F(TwinnelProgramTest, OpensWithItsSettingsAndLooksAsDesigned) {
 
     SendMessageTimeoutW(hwnd_, WM_NULL, 0, 0, SMTO_BLOCK, 5000, nullptr);
     Sleep(300);  // let the first paint finish before the picture is taken
-    const Picture picture = SaveWindowPicture(hwnd_, WinPath(TWINNEL_ARTIFACTS) + L"\\twinnel-program.bmp");
+    const Picture picture = TakePicture(hwnd_);
+    EXPECT_TRUE(SaveBitmap(picture, WinePath(TWINNEL_ARTIFACTS) + L"\\twinnel-program.bmp"));
     ASSERT_GT(picture.width, 0);
     // Line1 runs along y = 540 twips: the window text colour there, the window's face colour just below it.
     RECT window{};

@@ -221,7 +221,8 @@ TEST_F(TwinnelWindowTest, MirrorsWhenTheButtonIsPressedAndLogsEachStep) {
     EXPECT_TRUE(IsWindowEnabled(Item(kCmdTwinnel)));
     EXPECT_TRUE(IsWindowEnabled(Item(kCmdExit)));
     // The window after a run, kept as a test artefact.
-    const Picture picture = SaveWindowPicture(hwnd_, WinPath(TWINNEL_ARTIFACTS) + L"\\twinnel-after-run.bmp");
+    const Picture picture = TakePicture(hwnd_);
+    EXPECT_TRUE(SaveBitmap(picture, WinePath(TWINNEL_ARTIFACTS) + L"\\twinnel-after-run.bmp"));
     EXPECT_GT(picture.width, Px(6510));
 }
 
