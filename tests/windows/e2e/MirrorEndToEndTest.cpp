@@ -2,8 +2,6 @@
 // what arrived where, byte for byte, what a second run does, and what the host was sent.
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +14,9 @@
 #include <vector>
 
 #include "ControlIds.h"
+#include "Files.h"
 #include "FtpServerInfo.h"
+#include "Processes.h"
 #include "Text.h"
 #include "Picture.h"
 #include "WindowDriver.h"
@@ -24,23 +24,13 @@
 #include "WinePath.h"
 
 namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 namespace {
 
 namespace ids = twinnel::ids;
 using testsupport::WinePath;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Moves a file's modification time by whole seconds, so that "newer" never depends on the clock's grain.
 void ShiftTime(const fs::path& path, int seconds) {
@@ -54,23 +44,6 @@ bool Contains(const std::vector<std::wstring>& lines, const std::wstring& line) 
 int CountStartingWith(const std::vector<std::wstring>& lines, const std::wstring& prefix) {
     return static_cast<int>(
         std::count_if(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.rfind(prefix, 0) == 0; }));
-}
-
-int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs) {
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    std::wstring cmd = commandLine;
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        return -1;
-    }
-    DWORD code = 259;
-    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-        GetExitCodeProcess(pi.hProcess, &code);
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
 }
 
 // Read once: every test uses the same server.
@@ -87,7 +60,7 @@ struct RunResult {
 class MirrorEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(RunAndWait(L"\"" + WinePath(FTPAPIHOST_EXE) + L"\" /RegServer", 30000), 0);
+        ASSERT_EQ(testsupport::RunAndWait(L"\"" + WinePath(FTPAPIHOST_EXE) + L"\" /RegServer", 30000), 0u);
     }
 
     void SetUp() override {
@@ -417,19 +390,13 @@ TEST_F(MirrorEndToEnd, AHostKilledDuringARunIsAFailedRunAndTwinnelStaysUsable) {
     ASSERT_TRUE(driver::WaitForListLine(list, L"Source: CD to d101", 60000));
     // The host this test's run started: the only one in the test's own Wine prefix.
     int killed = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"FtpApiHost.exe") == 0) {
-            if (HANDLE host = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
-                killed += TerminateProcess(host, 9) ? 1 : 0;
-                WaitForSingleObject(host, 10000);
-                CloseHandle(host);
-            }
+    for (const DWORD id : testsupport::HostProcesses()) {
+        if (HANDLE host = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+            killed += TerminateProcess(host, 9) ? 1 : 0;
+            WaitForSingleObject(host, 10000);
+            CloseHandle(host);
         }
     }
-    CloseHandle(snapshot);
     ASSERT_EQ(killed, 1);
 
     const RunResult run = WaitForRunEnd(started);

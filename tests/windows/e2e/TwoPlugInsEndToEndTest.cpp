@@ -3,7 +3,6 @@
 // under it; Flingpad's Go afterwards still downloads the link into its own folder.
 #include <windows.h>
 #include <ole2.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,9 @@
 
 #include "ControlIds.h"
 #include "DragDriver.h"
+#include "Files.h"
 #include "FtpServerInfo.h"
+#include "Processes.h"
 #include "Text.h"
 #include "WindowDriver.h"
 #include "WindowReading.h"
@@ -27,45 +28,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 namespace ids = twinnel::ids;
 using testsupport::WinePath;
 
 constexpr int kFlingpadGoId = 102;
 constexpr int kFlingpadLabelId = 101;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-int HostCount() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        count += _wcsicmp(entry.szExeFile, L"FtpApiHost.exe") == 0 ? 1 : 0;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
-
-bool WaitForNoHost() {
-    for (int i = 0; i < 200 && HostCount() > 0; ++i) {
-        Sleep(100);
-    }
-    return HostCount() == 0;
-}
 
 PROCESS_INFORMATION Start(const fs::path& program, const fs::path& folder, const std::wstring& arguments = L"") {
     PROCESS_INFORMATION pi{};
@@ -127,7 +96,7 @@ protected:
         if (HWND host = FindWindowW(nullptr, L"FTP.API Host")) {
             PostMessageW(host, WM_CLOSE, 0, 0);
         }
-        EXPECT_TRUE(WaitForNoHost());
+        EXPECT_TRUE(testsupport::WaitForNoHost());
         std::error_code ignored;
         fs::remove_all(remote_, ignored);
         OleUninitialize();
@@ -254,7 +223,7 @@ TEST_F(TwoPlugInsEndToEnd, ATwinnelRunLeavesFlingpadsQueueFolderAndHostAlone) {
     HWND flingpad = StartFlingpad();
     ASSERT_NE(flingpad, nullptr);
     Drop(flingpad, Link(L"wanted.bin"));
-    ASSERT_EQ(HostCount(), 1);
+    ASSERT_EQ(testsupport::HostProcesses().size(), 1u);
 
     const std::vector<std::wstring> log = MirrorUp();
     EXPECT_FALSE(log.empty());
@@ -265,7 +234,7 @@ TEST_F(TwoPlugInsEndToEnd, ATwinnelRunLeavesFlingpadsQueueFolderAndHostAlone) {
     EXPECT_FALSE(fs::exists(folder_ / "local" / "wanted.bin"));
     // The run's ExitApp did not end the host under Flingpad.
     Sleep(1000);
-    EXPECT_EQ(HostCount(), 1);
+    EXPECT_EQ(testsupport::HostProcesses().size(), 1u);
 
     // Go downloads the link queued before the run, into Flingpad's folder.
     driver::Click(GetDlgItem(flingpad, kFlingpadGoId));
@@ -277,7 +246,7 @@ TEST_F(TwoPlugInsEndToEnd, ATwinnelRunLeavesFlingpadsQueueFolderAndHostAlone) {
 
     // Flingpad leaves; Twinnel's ExitApp was only put off, so the host now ends although its window shows.
     Close(flingpad_, flingpad);
-    EXPECT_TRUE(WaitForNoHost());
+    EXPECT_TRUE(testsupport::WaitForNoHost());
 }
 
 }  // namespace
@@ -342,7 +311,7 @@ TEST_F(TwoPlugInsEndToEnd, TwoTwinnelsAtOnceAndALinkDroppedDuringTheirWalksEachL
     EXPECT_EQ(CountFiles(folder_ / "treeA"), static_cast<int>(treeA.size()));
     EXPECT_EQ(CountFiles(folder_ / "treeB"), static_cast<int>(treeB.size()));
     EXPECT_EQ(CountFiles(folder_ / "flingpad" / "downloads"), 0) << "a run wrote into Flingpad's folder";
-    EXPECT_EQ(HostCount(), 1) << "a run's ExitApp ended the host under Flingpad";
+    EXPECT_EQ(testsupport::HostProcesses().size(), 1u) << "a run's ExitApp ended the host under Flingpad";
 
     driver::Click(GetDlgItem(flingpad, kFlingpadGoId));
     const fs::path wanted = folder_ / "flingpad" / "downloads" / "wanted.bin";
@@ -371,7 +340,7 @@ TEST_F(TwoPlugInsEndToEnd, FlingpadStartedDuringATwinnelRunJoinsItsHostAndKeepsI
     EXPECT_EQ(CountFiles(remote_ / "T"), static_cast<int>(tree.size()));
     EXPECT_EQ(CountFiles(folder_ / "flingpad" / "downloads"), 0);
     EXPECT_EQ(CountFiles(folder_ / "tree"), static_cast<int>(tree.size())) << "the link landed in the tree";
-    EXPECT_EQ(HostCount(), 1) << "one host for both, still there after the run";
+    EXPECT_EQ(testsupport::HostProcesses().size(), 1u) << "one host for both, still there after the run";
 
     driver::Click(GetDlgItem(flingpad, kFlingpadGoId));
     const fs::path wanted = folder_ / "flingpad" / "downloads" / "wanted.bin";

@@ -2,7 +2,6 @@
 // server, and links dragged onto the window by a real OLE drag (DoDragDrop here, the mouse moved and
 // released over Flingpad's window through SendInput; see tests/drivers/DragDriver.h).
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +17,7 @@
 
 #include "DragDriver.h"
 #include "FtpServerInfo.h"
+#include "Processes.h"
 #include "Text.h"
 #include "WindowDriver.h"
 #include "WindowReading.h"
@@ -31,51 +31,10 @@ constexpr int kCmdGoId = 102;
 constexpr int kCmdSettingsId = 103;
 constexpr int kLblMsgId = 101;
 
-DWORD RunAndWait(const std::wstring& commandLine) {
-    std::wstring line = commandLine;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        return static_cast<DWORD>(-1);
-    }
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
-}
-
-bool HostRunning() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
-        found = _wcsicmp(entry.szExeFile, L"FtpApiHost.exe") == 0;
-    }
-    CloseHandle(snapshot);
-    return found;
-}
-
-bool WaitForNoHost() {
-    for (int i = 0; i < 200; ++i) {
-        if (!HostRunning()) {
-            return true;
-        }
-        Sleep(100);
-    }
-    return false;
-}
-
 class RegisterHost : public ::testing::Environment {
 public:
     void SetUp() override {
-        ASSERT_EQ(RunAndWait(L"\"" + testsupport::WinePath(FTPAPIHOST_EXE) + L"\" /RegServer"), 0u);
+        ASSERT_EQ(testsupport::RunAndWait(L"\"" + testsupport::WinePath(FTPAPIHOST_EXE) + L"\" /RegServer"), 0u);
     }
 };
 const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new RegisterHost);
@@ -112,7 +71,7 @@ protected:
             PostMessageW(host, WM_CLOSE, 0, 0);
         }
         // A host still shutting down would refuse the next test's Flingpad.
-        EXPECT_TRUE(WaitForNoHost());
+        EXPECT_TRUE(testsupport::WaitForNoHost());
         std::error_code ignored;
         fs::remove(server_.root / L"dir" / common::FromUtf8(remoteName_), ignored);
         fs::remove_all(folder_, ignored);

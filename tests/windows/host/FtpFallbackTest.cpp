@@ -19,6 +19,7 @@
 
 #include "DispatchHostApi.h"
 #include "HostTestSupport.h"
+#include "Processes.h"
 #include "Text.h"
 #include "WindowReading.h"
 
@@ -195,7 +196,7 @@ private:
 };
 
 TEST(HostWithAnOlderServer, ListsThroughListAndMdtmUsesPasvSafelyAndLogsInAgainAfterADrop) {
-    ASSERT_TRUE(hosttest::WaitForNoHost());
+    ASSERT_TRUE(testsupport::WaitForNoHost());
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const fs::path local = fs::path(temp) / (L"host-old-server-" + std::to_wstring(GetCurrentProcessId()));
@@ -229,7 +230,7 @@ TEST(HostWithAnOlderServer, ListsThroughListAndMdtmUsesPasvSafelyAndLogsInAgainA
         api->AddToQueue(side, L"file.txt", 0, 0);
         api->TransferQueue();
         api.reset();
-        EXPECT_TRUE(hosttest::WaitForNoHost());
+        EXPECT_TRUE(testsupport::WaitForNoHost());
         const std::vector<std::string> verbs = server.commands();
         auto has = [&](const char* verb) { return std::find(verbs.begin(), verbs.end(), verb) != verbs.end(); };
         EXPECT_TRUE(has("PASV"));
@@ -258,7 +259,7 @@ std::vector<std::wstring> HostWindowLines() {
 // Text of two links on one line is one link to the host, whose "path" holds the second link and its
 // password. The server names that path in its refusal; the host's window shows neither password.
 TEST(HostWithAnOlderServer, AServerQuotingALinksPathShowsNoPasswordInTheHostsWindow) {
-    ASSERT_TRUE(hosttest::WaitForNoHost());
+    ASSERT_TRUE(testsupport::WaitForNoHost());
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const fs::path local = fs::path(temp) / (L"host-echo-server-" + std::to_wstring(GetCurrentProcessId()));
@@ -281,7 +282,7 @@ TEST(HostWithAnOlderServer, AServerQuotingALinksPathShowsNoPasswordInTheHostsWin
         }
         EXPECT_TRUE(refused) << "the server's refusal is not in the log";
         api.reset();
-        EXPECT_TRUE(hosttest::WaitForNoHost());
+        EXPECT_TRUE(testsupport::WaitForNoHost());
     }
     std::error_code ignored;
     fs::remove_all(local, ignored);

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "DispatchHostApi.h"
+#include "Files.h"
 #include "FtpServerInfo.h"
 #include "HostTestSupport.h"
+#include "Processes.h"
 #include "Text.h"
 #include "WinePath.h"
 
@@ -27,25 +29,16 @@ namespace {
 namespace fs = std::filesystem;
 using common::HostApi;
 using common::HostError;
-using hosttest::HostProcesses;
-using hosttest::WaitForNoHost;
+using testsupport::HostProcesses;
+using testsupport::ReadBytes;
+using testsupport::WaitForNoHost;
 using testsupport::WinePath;
+using testsupport::WriteBytes;
 
 constexpr std::int32_t kLocal = 0;
 constexpr std::int32_t kRemote = 1;
 
 using FtpServer = testsupport::FtpServerInfo;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Waits for a condition that another process brings about; false if it did not come within the limit.
 template <typename Condition>

@@ -19,8 +19,10 @@
 
 #include "ComHelpers.h"
 #include "DispatchHostApi.h"
+#include "Files.h"
 #include "FtpServerInfo.h"
 #include "HostTestSupport.h"
+#include "Processes.h"
 #include "Text.h"
 #include "WindowReading.h"
 #include "WinePath.h"
@@ -30,9 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 using common::HostApi;
 using common::HostError;
-using hosttest::HostProcesses;
 using hosttest::RunHost;
-using hosttest::WaitForNoHost;
+using testsupport::HostProcesses;
+using testsupport::ReadBytes;
+using testsupport::WaitForNoHost;
 using testsupport::WinePath;
 
 constexpr std::int32_t kLocal = 0;
@@ -63,13 +66,6 @@ void WriteFileWithTime(const fs::path& path, const std::string& bytes, const FIL
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     SetFileTime(h, nullptr, nullptr, &written);
     CloseHandle(h);
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Seconds since 1601 of a file's modification time.

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "DispatchHostApi.h"
+#include "Files.h"
 #include "FtpServerInfo.h"
 #include "HostTestSupport.h"
+#include "Processes.h"
 #include "Text.h"
 #include "WindowReading.h"
 #include "WinePath.h"
@@ -29,8 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using common::HostApi;
 using common::HostError;
-using hosttest::WaitForNoHost;
+using testsupport::ReadBytes;
+using testsupport::WaitForNoHost;
 using testsupport::WinePath;
+using testsupport::WriteBytes;
 
 constexpr std::int32_t kLocal = 0;
 constexpr std::int32_t kRemote = 1;
@@ -46,18 +50,6 @@ std::vector<std::string> ReadLines(const char* variable) {
         lines.push_back(line);
     }
     return lines;
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 std::string Pattern(size_t size) {

@@ -5,7 +5,6 @@
 
 #include <msi.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -20,13 +19,17 @@
 #include <vector>
 
 #include "ControlIds.h"
+#include "Files.h"
 #include "FtpServerInfo.h"
+#include "Processes.h"
 #include "Text.h"
 #include "WindowDriver.h"
 #include "WindowReading.h"
 #include "WinePath.h"
 
 namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 namespace {
 
@@ -35,35 +38,6 @@ namespace ids = twinnel::ids;
 constexpr wchar_t kUpgradeCode[] = L"{F93D7519-0FDF-455B-8FF0-21CBF4386596}";
 constexpr wchar_t kHostClsid[] = L"{EFF0875C-6F10-4852-854F-1989567505BD}";
 constexpr wchar_t kProgramVersion[] = L"1.00";
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-DWORD RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 120000) {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::wstring cmd = commandLine;
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        return static_cast<DWORD>(-1);
-    }
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-        GetExitCodeProcess(pi.hProcess, &code);
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
-}
 
 // The package the build made in `folder` (its name carries the version).
 fs::path PackageIn(const char* unixFolder) {
@@ -76,7 +50,7 @@ fs::path PackageIn(const char* unixFolder) {
 }
 
 DWORD Msiexec(const std::wstring& action, const fs::path& package) {
-    return RunAndWait(L"msiexec " + action + L" \"" + package.wstring() + L"\" /qn");
+    return testsupport::RunAndWait(L"msiexec " + action + L" \"" + package.wstring() + L"\" /qn", 120000);
 }
 
 fs::path KnownFolder(REFKNOWNFOLDERID id) {
@@ -195,18 +169,7 @@ std::set<std::wstring> Subkeys(HKEY root, const std::wstring& key) {
 }
 
 bool ProcessRunning(const wchar_t* exe) {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
-        found = _wcsicmp(entry.szExeFile, exe) == 0;
-    }
-    CloseHandle(snapshot);
-    return found;
+    return !testsupport::ProcessesNamed(exe).empty();
 }
 
 // Closes the host's window, as a user would, and waits for the host to end.
@@ -253,7 +216,7 @@ protected:
         ASSERT_FALSE(older_.empty()) << "no package in " << OLDER_PACKAGE_DIR;
         // Every test starts with nothing installed and no settings left from another.
         for (const auto& product : InstalledProducts()) {
-            RunAndWait(L"msiexec /x " + product + L" /qn");
+            testsupport::RunAndWait(L"msiexec /x " + product + L" /qn", 120000);
         }
         ASSERT_TRUE(InstalledProducts().empty());
         fs::remove_all(InstallDir());
@@ -317,7 +280,7 @@ TEST_F(Package, InstallsForTheUserMirrorsThroughTheRegisteredHostAndUninstallsLe
     const std::wstring userClasses = L"Software\\Classes\\";
     const auto userClassesBefore = Subkeys(HKEY_CURRENT_USER, userClasses + L"CLSID");
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userClasses + L"FTP.API"));
-    ASSERT_EQ(RunAndWait(L"\"" + (dir / L"FtpApiHost.exe").wstring() + L"\" /RegServer"), 0u);
+    ASSERT_EQ(testsupport::RunAndWait(L"\"" + (dir / L"FtpApiHost.exe").wstring() + L"\" /RegServer", 120000), 0u);
     std::vector<std::wstring> written = {L"FTP.API"};
     for (const auto& clsid : Subkeys(HKEY_CURRENT_USER, userClasses + L"CLSID")) {
         if (!userClassesBefore.count(clsid)) {

@@ -76,7 +76,7 @@ protected:
         }
     }
     bool Ended() { return WaitForSingleObject(process_.hProcess, 20000) == WAIT_OBJECT_0; }
-    std::string Ini() const { return ReadFileBytes(folder_ + L"\\Mirror.Ini"); }
+    std::string Ini() const { return ReadBytes(folder_ + L"\\Mirror.Ini"); }
 
     std::wstring folder_;
     std::wstring exe_;
@@ -120,9 +120,10 @@ TEST_F(TwinnelProgramTest, CarriesItsIconVersionAndManifest) {
 }
 
 TEST_F(TwinnelProgramTest, OpensWithItsSettingsAndLooksAsDesigned) {
-    WriteFileBytes(folder_ + L"\\Mirror.Ini",
+    ASSERT_TRUE(
+        WriteBytes(folder_ + L"\\Mirror.Ini",
                    "[Settings]\r\nLocalDir=C:\\site\r\noptMirror=True\r\nHost=ftp.example.org\r\nPort=2121\r\n"
-                   "Username=webmaster\r\nPassword=plain\r\nRemoteDir=/www/\r\nRecursive=1\r\nIgnoreDates=2\r\n");
+                   "Username=webmaster\r\nPassword=plain\r\nRemoteDir=/www/\r\nRecursive=1\r\nIgnoreDates=2\r\n"));
     Start();
     auto texts = FieldTexts(hwnd_);
     texts.at(4).clear();  // a password box is not readable from another program on Windows (Wine allows it)

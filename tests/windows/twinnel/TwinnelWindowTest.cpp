@@ -57,7 +57,7 @@ protected:
     }
     void AltKey(wchar_t c) { Key(WM_SYSCHAR, c, LPARAM{1} << 29); }
     int FocusId() const { return GetDlgCtrlID(GetFocus()); }
-    std::string Ini() const { return ReadFileBytes(folder_ + L"\\Mirror.Ini"); }
+    std::string Ini() const { return ReadBytes(folder_ + L"\\Mirror.Ini"); }
 
     fakes::FakeHost host_;
     common::win::Win32ProfileFile profile_;
@@ -198,8 +198,9 @@ TEST_F(TwinnelWindowTest, OpensWithTheDefaultsAndSavesNineKeysProtected) {
 }
 
 TEST_F(TwinnelWindowTest, RestoresAPlainPasswordAndAGrayedBox) {
-    WriteFileBytes(folder_ + L"\\Mirror.Ini",
-                   "[Settings]\r\nPassword=plain pass\r\noptMirror=true\r\nRecursive=2\r\nIgnoreDates=word\r\n");
+    ASSERT_TRUE(
+        WriteBytes(folder_ + L"\\Mirror.Ini",
+                   "[Settings]\r\nPassword=plain pass\r\noptMirror=true\r\nRecursive=2\r\nIgnoreDates=word\r\n"));
     Open();
     EXPECT_EQ(WindowText(Item(kTxtPassword)), L"plain pass");
     EXPECT_EQ(IsDlgButtonChecked(hwnd_, kOptRemoteToLocal), BST_CHECKED);
@@ -308,7 +309,7 @@ TEST_F(TwinnelWindowTest, CloseExitOrEscapeDuringARunCancelItAndClose) {
         EXPECT_TRUE(host.transferred.empty());
         EXPECT_TRUE(host.exited);
         EXPECT_TRUE(host.listeners.empty());
-        EXPECT_EQ(IniKeys(ReadFileBytes(folder + L"\\Mirror.Ini")).size(), 9u);
+        EXPECT_EQ(IniKeys(ReadBytes(folder + L"\\Mirror.Ini")).size(), 9u);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {  // the closed window's WM_QUIT
         }

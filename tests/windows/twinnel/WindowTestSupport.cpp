@@ -5,7 +5,6 @@
 
 #include "ControlIds.h"
 
-#include <cstdio>
 #include <sstream>
 
 namespace twinnel::testing {
@@ -26,27 +25,6 @@ std::wstring FreshTestFolder(const std::wstring& suffix) {
         DeleteFileW((folder + L"\\" + file).c_str());
     }
     return folder;
-}
-
-std::string ReadFileBytes(const std::wstring& path) {
-    std::string bytes;
-    FILE* f = _wfopen(path.c_str(), L"rb");
-    if (!f) {
-        return bytes;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;) {
-        bytes.append(buffer, n);
-    }
-    fclose(f);
-    return bytes;
-}
-
-void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-    FILE* f = _wfopen(path.c_str(), L"wb");
-    ASSERT_NE(f, nullptr) << "cannot write a test file";
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "Win32.h"
 
+#include "Files.h"
 #include "Picture.h"
 #include "WinePath.h"
 #include "WindowReading.h"
@@ -20,15 +21,15 @@ namespace twinnel::testing {
 using testsupport::ClassName;
 using testsupport::ListLines;
 using testsupport::Picture;
+using testsupport::ReadBytes;
 using testsupport::SaveBitmap;
 using testsupport::TakePicture;
 using testsupport::WindowText;
 using testsupport::WinePath;
+using testsupport::WriteBytes;
 
 // An empty folder below the artifacts folder, named after the running test.
 std::wstring FreshTestFolder(const std::wstring& suffix = L"");
-std::string ReadFileBytes(const std::wstring& path);
-void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 // The value of key in section [Settings] of an INI file's text, or "<missing>".
 std::string IniValue(const std::string& text, const std::string& key);
 std::vector<std::string> IniKeys(const std::string& text);
