@@ -272,7 +272,15 @@ TEST(HostWithAnOlderServer, AServerQuotingALinksPathShowsNoPasswordInTheHostsWin
         std::wstring link = L"ftp://u:FirstSecret1@127.0.0.1:" + std::to_wstring(server.port()) +
                             L"/dir/x.bin ftp://u2:EchoSecret2@h/c.bin";
         api->AddUrlToQueue(3, link, 0, 0);
-        api->TransferQueue();
+        // The failed transfer comes back as the run's error, which quotes the refusal as the window does.
+        try {
+            api->TransferQueue();
+            ADD_FAILURE() << "the refused transfer was not reported";
+        } catch (const common::HostError& e) {
+            EXPECT_NE(e.Description().find(L"No such file"), std::wstring::npos) << e.what();
+            EXPECT_EQ(e.Description().find(L"FirstSecret1"), std::wstring::npos) << e.what();
+            EXPECT_EQ(e.Description().find(L"EchoSecret2"), std::wstring::npos) << e.what();
+        }
         std::vector<std::wstring> lines = HostWindowLines();
         bool refused = false;
         for (const auto& line : lines) {
