@@ -9,6 +9,7 @@
 #include "Convert.h"
 #include "DragSupport.h"
 #include "MainWindow.h"
+#include "MessageLoop.h"
 #include "Picture.h"
 #include "SettingsDialog.h"
 #include "WindowReading.h"
@@ -149,7 +150,7 @@ struct DialogVisit {
 
 DialogVisit VisitSettings(HWND main, const std::function<void(HWND)>& user, const std::wstring& picture = L"") {
     DialogVisit visit;
-    t::RunFromMessageLoop([&] {
+    testsupport::RunFromMessageLoop([&] {
         HWND dialog = testsupport::FindThreadDialog(GetCurrentThreadId(), L"Settings");
         visit.found = dialog != nullptr && IsWindowVisible(dialog);
         visit.ownerTopmostWhileOpen = (GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;

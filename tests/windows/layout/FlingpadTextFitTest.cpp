@@ -3,6 +3,7 @@
 #include "TextFit.h"
 
 #include "MainWindow.h"
+#include "MessageLoop.h"
 #include "SettingsDialog.h"
 #include "WindowReading.h"
 #include "fakes/FakeHost.h"
@@ -28,7 +29,7 @@ TEST_F(TextFit, TheDropWindowAndItsSettingsDialogShowEveryCaptionWhole) {
         }
 
         bool seen = false;
-        RunFromMessageLoop([&] {
+        testsupport::RunFromMessageLoop([&] {
             const HWND dialog = testsupport::FindThreadDialog(GetCurrentThreadId(), L"Settings");
             if (dialog) {
                 seen = true;

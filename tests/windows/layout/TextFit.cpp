@@ -123,20 +123,6 @@ std::string Lines(const std::vector<std::string>& lines) {
     return text;
 }
 
-namespace {
-std::function<void()> pendingAction;
-void CALLBACK RunPending(HWND, UINT, UINT_PTR timer, DWORD) {
-    KillTimer(nullptr, timer);
-    auto action = std::move(pendingAction);
-    action();
-}
-}  // namespace
-
-void RunFromMessageLoop(std::function<void()> action) {
-    pendingAction = std::move(action);
-    SetTimer(nullptr, 0, 50, RunPending);
-}
-
 void TextFit::SetUp() {
     const char* wanted = std::getenv("LAYOUT_DPI");
     ASSERT_NE(wanted, nullptr) << "LAYOUT_DPI names the DPI this run is for";
