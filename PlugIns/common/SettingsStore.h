@@ -90,9 +90,4 @@ private:
     std::wstring IniFileName_;
 };
 
-// The portable profile-file implementation (same format and results as the Win32 functions) and a
-// portable stand-in for the system code page (Windows-1252).
-std::unique_ptr<ProfileFile> MakePortableProfileFile();
-std::unique_ptr<CodePage> MakeWindows1252CodePage();
-
 }  // namespace common

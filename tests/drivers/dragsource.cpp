@@ -11,6 +11,7 @@
 
 #include "DragDriver.h"
 #include "WindowDriver.h"
+#include "WindowReading.h"
 
 int wmain(int argc, wchar_t** argv) {
     const bool timed = argc == 4 && std::wstring(argv[1]) == L"-time";
@@ -37,8 +38,8 @@ int wmain(int argc, wchar_t** argv) {
         GetWindowThreadProcessId(target, &pid);
         IDataObject* data = driver::NewTextDataObject(text);
         const HRESULT hr = driver::DragOnto(target, data, [&] {
-            if (HWND box = driver::FindMessageBox(pid, caption.substr(0, caption.find(L'!')))) {
-                std::printf("message: %ls\n", driver::MessageBoxText(box).c_str());
+            if (HWND box = testsupport::FindMessageBox(pid, caption.substr(0, caption.find(L'!')))) {
+                std::printf("message: %ls\n", testsupport::MessageBoxText(box).c_str());
                 std::fflush(stdout);
                 driver::PressOk(box);
             }

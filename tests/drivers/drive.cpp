@@ -15,7 +15,9 @@
 #include <cwchar>
 #include <string>
 
+#include "Picture.h"
 #include "WindowDriver.h"
+#include "WindowReading.h"
 
 namespace {
 
@@ -76,8 +78,8 @@ int wmain(int argc, wchar_t** argv) {
             bool found = false;
             size_t seen = 0;
             while (!found && GetTickCount() - start < ms) {
-                if (HWND box = driver::FindMessageBox(pid, title)) {
-                    Print(L"message: " + driver::MessageBoxText(box));
+                if (HWND box = testsupport::FindMessageBox(pid, title)) {
+                    Print(L"message: " + testsupport::MessageBoxText(box));
                     driver::PressOk(box);
                     Sleep(300);
                 }
@@ -91,11 +93,11 @@ int wmain(int argc, wchar_t** argv) {
             QueryPerformanceCounter(&now);
             Print(L"elapsed-ms: " + std::to_wstring((now.QuadPart - clicked.QuadPart) * 1000 / frequency.QuadPart));
         } else if (step == L"list" && need(i, 1)) {
-            for (const auto& l : driver::ListLines(driver::Control(window, _wtoi(argv[++i])))) {
+            for (const auto& l : testsupport::ListLines(driver::Control(window, _wtoi(argv[++i])))) {
                 Print(l);
             }
         } else if (step == L"shot" && need(i, 1)) {
-            if (!driver::SaveScreenshot(window, argv[++i])) {
+            if (!testsupport::SaveWindowPicture(window, argv[++i])) {
                 Print(L"drive: screenshot failed");
                 return 1;
             }

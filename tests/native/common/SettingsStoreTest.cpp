@@ -1,5 +1,6 @@
 // The store's table of cases on the portable profile file, and what only the portable side promises.
 #include "common/SettingsStoreCases.h"
+#include "fakes/PortableProfile.h"
 
 #include <stdexcept>
 
@@ -12,16 +13,16 @@ using settings_cases::StoreImplementation;
 
 INSTANTIATE_TEST_SUITE_P(Portable,
                          SettingsStoreCases,
-                         testing::Values(StoreImplementation{"PortableProfile", common::MakePortableProfileFile,
-                                                             common::MakeWindows1252CodePage}));
+                         testing::Values(StoreImplementation{"PortableProfile", fakes::MakePortableProfileFile,
+                                                             fakes::MakeWindows1252CodePage}));
 
 // The portable profile on its own, on a file of its own for each case.
 class PortableProfileTest : public SettingsStoreCases {};
 
 INSTANTIATE_TEST_SUITE_P(Portable,
                          PortableProfileTest,
-                         testing::Values(StoreImplementation{"PortableProfile", common::MakePortableProfileFile,
-                                                             common::MakeWindows1252CodePage}));
+                         testing::Values(StoreImplementation{"PortableProfile", fakes::MakePortableProfileFile,
+                                                             fakes::MakeWindows1252CodePage}));
 
 TEST_P(PortableProfileTest, WritesKeepEveryOtherByte) {
     struct Case {
@@ -73,7 +74,7 @@ TEST_P(PortableProfileTest, KeepsFilePermissions) {
 }
 
 TEST(Windows1252CodePage, EveryByteRoundTripsAndOnlyItsCharactersSurvive) {
-    auto codePage = common::MakeWindows1252CodePage();
+    auto codePage = fakes::MakeWindows1252CodePage();
     std::string all;
     for (int b = 0; b < 256; ++b) {
         all += static_cast<char>(b);
@@ -91,7 +92,7 @@ public:
 };
 
 TEST(SettingsStore, ErrorsInsideTheOperationsBecomeMessages) {
-    auto profile = common::MakePortableProfileFile();
+    auto profile = fakes::MakePortableProfileFile();
     ThrowingCodePage codePage;
     Messages messages;
     common::SettingsStore store(*profile, codePage, [&](const std::wstring& text) { messages.push_back(text); });
@@ -104,8 +105,8 @@ TEST(SettingsStore, ErrorsInsideTheOperationsBecomeMessages) {
 }
 
 TEST(SettingsStore, AMessageThatFailsDoesNotEscape) {
-    auto profile = common::MakePortableProfileFile();
-    auto codePage = common::MakeWindows1252CodePage();
+    auto profile = fakes::MakePortableProfileFile();
+    auto codePage = fakes::MakeWindows1252CodePage();
     common::SettingsStore store(*profile, *codePage, [](const std::wstring&) { throw std::runtime_error("no box"); });
     EXPECT_NO_THROW(store.SetValue(L"Port", L"21"));
     EXPECT_NO_THROW(store.GetValue(L"Port", common::NullValue{}));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+
 #include "FlingpadFakes.h"
 #include "fakes/FakeHost.h"
 
@@ -15,9 +18,10 @@ using flingpad::testing::FakeView;
 const std::wstring kHelp =
     L"Drag FTP download links from browser to this window and then start download by clicking this button.";
 
-class FlingpadMain : public ::testing::Test {
-public:
-    FlingpadMain() {
+// One drop window on a fake host with a download folder and a folder it may not enter; every case builds
+// its own, so nothing one case does to the host, the window or the settings reaches the next.
+struct Flingpad {
+    Flingpad() {
         host.local.AddDir(L"/downloads");
         host.local.AddDir(L"/locked");
         host.local.unenterable.insert(L"/locked");
@@ -62,198 +66,171 @@ public:
                  L"C:\\Apps\\Flingpad"};
 };
 
+class FlingpadMain : public ::testing::Test, public Flingpad {};
+
+const std::wstring kLink = L"ftp://user:password@127.0.0.1:2121/dir/file.bin";
+
+// A drop of text (the clipboard's CF_UNICODETEXT) and/or a file list onto the started window, after
+// `setup` has put the host or the window into the state the case is about.
 struct DropCase {
     const char* name;
-    bool text;
-    bool fileList;
-    std::wstring content;
-    std::function<void(FlingpadMain&, fakes::FakeHost&, frmMain&)> setup;
+    bool text = true;
+    bool fileList = false;
+    std::wstring content = kLink;
+    std::function<void(Flingpad&)> setup;
     std::vector<std::wstring> messages;
     std::vector<std::wstring> queued;
     std::wstring label;
     bool pending = false;
 };
 
-TEST_F(FlingpadMain, DropTable) {
-    const std::wstring link = L"ftp://user:password@127.0.0.1:2121/dir/file.bin";
-    const auto none = [](FlingpadMain&, fakes::FakeHost&, frmMain&) {};
-    const std::vector<DropCase> cases = {
-        {"text only", true, false, link, none, {}, {link}, L"File Added"},
-        {"file list only", false, true, L"", none, {}, {}, L"Drag Here"},
-        {"text and file list", true, true, link, none, {}, {link}, L"File Added"},
-        {"neither", false, false, link, none, {L"Unknown data format dragged to Flingpad!"}, {}, L"Drag Here"},
-        {"spaces trimmed", true, false, L"  ftp://h/f.bin  ", none, {}, {L"ftp://h/f.bin"}, L"File Added"},
-        {"line break kept", true, false, L"ftp://h/f.bin\r\n ", none, {}, {L"ftp://h/f.bin\r\n"}, L"File Added"},
-        {"unparsable",
-         true,
-         false,
-         L" not a link ",
-         none,
-         {L"Couldn't parse dropped URL: not a link"},
-         {},
-         L"Drag Here"},
-        {"unparsable, password not shown",
-         true,
-         false,
-         L"ftp://u:pw@h:x/f",
-         none,
-         {L"Couldn't parse dropped URL: ftp://u:***@h:x/f"},
-         {},
-         L"Drag Here"},
-        {"malformed link, password not shown",
-         true,
-         false,
-         L"ftp:/u:TypoSecret@127.0.0.1/files/a.bin",
-         none,
-         {L"Couldn't parse dropped URL: ftp:/u:***@127.0.0.1/files/a.bin"},
-         {},
-         L"Drag Here"},
-        {"no scheme, password not shown",
-         true,
-         false,
-         L"u:NoSchemeSecret@127.0.0.1/a.bin",
-         none,
-         {L"Couldn't parse dropped URL: u:***@127.0.0.1/a.bin"},
-         {},
-         L"Drag Here"},
-        {"huge text quoted short on one line",
-         true,
-         false,
-         L"x\r\n" + std::wstring(20000, L'x'),
-         none,
-         {L"Couldn't parse dropped URL: x  " + std::wstring(197, L'x') + L"..."},
-         {},
-         L"Drag Here"},
-        {"host error quoting both links, passwords not shown",
-         true,
-         false,
-         L"ftp://u:a@h/b.bin\r\nftp://u2:SecondSecret2@h/c.bin",
-         [](FlingpadMain&, fakes::FakeHost& h, frmMain&) {
-             h.FailCall("AddToQueue", L"Refused: ftp://u:a@h/b.bin\r\nftp://u2:SecondSecret2@h/c.bin");
-         },
-         {L"Flingpad error Refused: ftp://u:***@h/b.bin  ftp://u2:***@h/c.bin"},
-         {},
-         L"Drag Here"},
-        {"port 80", true, false, L"ftp://h:80/f", none, {L"Tossbox! can only handle FTP downloads"}, {}, L"Drag Here"},
-        {"port 8080",
-         true,
-         false,
-         L"ftp://h:8080/f",
-         none,
-         {L"Tossbox! can only handle FTP downloads"},
-         {},
-         L"Drag Here"},
-        {"http link", true, false, L"http://h/f", none, {L"Tossbox! can only handle FTP downloads"}, {}, L"Drag Here"},
-        {"port 21", true, false, L"ftp://h:21/f", none, {}, {L"ftp://h:21/f"}, L"File Added"},
-        {"port 8081", true, false, L"ftp://h:8081/f", none, {}, {L"ftp://h:8081/f"}, L"File Added"},
-        {"auto start",
-         true,
-         false,
-         link,
-         [](FlingpadMain&, fakes::FakeHost&, frmMain& f) { f.AutoStart = true; },
-         {},
-         {link},
-         L"Started",
-         true},
-        {"host gone, attached again",
-         true,
-         false,
-         link,
-         [](FlingpadMain& t, fakes::FakeHost& h, frmMain&) {
-             h.alive = false;
-             t.beforeCreate = [&h] { h.alive = true; };
-         },
-         {},
-         {link},
-         L"File Added"},
-        {"host gone for good",
-         true,
-         false,
-         link,
-         [](FlingpadMain&, fakes::FakeHost& h, frmMain&) {
-             h.alive = false;
-             h.createFailure = L"Server execution failed";
-         },
-         {L"Flingpad error The RPC server is unavailable."},
-         {},
-         L"Drag Here"},
-        {"host error",
-         true,
-         false,
-         link,
-         [](FlingpadMain&, fakes::FakeHost& h, frmMain&) { h.FailCall("AddToQueue", L"Permission denied"); },
-         {L"Flingpad error Permission denied"},
-         {},
-         L"Drag Here"},
-        {"missing download directory",
-         true,
-         false,
-         link,
-         [](FlingpadMain&, fakes::FakeHost&, frmMain& f) { f.DownloadDir = L"/nowhere"; },
-         {L"Couldn't enter the download directory /nowhere - the link was not added. Check the download "
-          L"directory in the settings (...)."},
-         {},
-         L"Drag Here"},
-        {"download directory refused",
-         true,
-         false,
-         link,
-         [](FlingpadMain&, fakes::FakeHost&, frmMain& f) { f.DownloadDir = L"/locked"; },
-         {L"Couldn't enter the download directory /locked - the link was not added. Check the download "
-          L"directory in the settings (...)."},
-         {},
-         L"Drag Here"},
-        {"download directory current already",
-         true,
-         false,
-         link,
-         [](FlingpadMain&, fakes::FakeHost& h, frmMain& f) {
-             h.local.cwd = L"/downloads";
-             f.DownloadDir = L"/downloads/";
-         },
-         {},
-         {link},
-         L"File Added"},
-        {"empty download directory",
-         true,
-         false,
-         link,
-         [](FlingpadMain&, fakes::FakeHost&, frmMain& f) { f.DownloadDir = L""; },
-         {L"Couldn't enter the download directory  - the link was not added. Check the download directory in "
-          L"the settings (...)."},
-         {},
-         L"Drag Here"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fakes::FakeHost& h = host;
-        h = fakes::FakeHost();
-        h.local.AddDir(L"/downloads");
-        h.local.AddDir(L"/locked");
-        h.local.unenterable.insert(L"/locked");
-        view = FakeView();
-        beforeCreate = nullptr;
-        Load();
-        c.setup(*this, h, form);
-        FakeDropData data(c.text, c.fileList, c.content);
-        Drop(data);
-
-        EXPECT_EQ(view.messages, c.messages);
-        EXPECT_EQ(QueuedUrls(), c.queued);
-        for (const auto& item : h.queue) {
-            EXPECT_EQ(item.destDir, L"/downloads");
-        }
-        EXPECT_EQ(view.label, c.label);
-        EXPECT_EQ(view.beeps, c.queued.empty() ? 0 : 1);
-        EXPECT_EQ(form.TransferPending, c.pending);
-        EXPECT_EQ(h.CountOf("TransferQueue"), 0);
-        // Both formats are always asked, whatever the first answer was.
-        EXPECT_EQ(data.asked, (std::vector<int>{1, 15}));
-        form.AutoStart = false;
-        form.TransferPending = false;
-        form.DownloadDir = L"/downloads";
-    }
+void PrintTo(const DropCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class FlingpadDrop : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(FlingpadDrop, ShowsQueuesAndLabelsAsTheCaseSays) {
+    const DropCase& c = GetParam();
+    Flingpad t;
+    t.Load();
+    if (c.setup) {
+        c.setup(t);
+    }
+    FakeDropData data(c.text, c.fileList, c.content);
+    t.Drop(data);
+
+    EXPECT_EQ(t.view.messages, c.messages);
+    EXPECT_EQ(t.QueuedUrls(), c.queued);
+    for (const auto& item : t.host.queue) {
+        EXPECT_EQ(item.destDir, L"/downloads");
+    }
+    EXPECT_EQ(t.view.label, c.label);
+    EXPECT_EQ(t.view.beeps, c.queued.empty() ? 0 : 1);
+    EXPECT_EQ(t.form.TransferPending, c.pending);
+    EXPECT_EQ(t.host.CountOf("TransferQueue"), 0);
+    // Both formats are always asked, whatever the first answer was.
+    EXPECT_EQ(data.asked, (std::vector<int>{1, 15}));
+}
+
+const std::wstring kEnterFailed = L" - the link was not added. Check the download directory in the settings (...).";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    FlingpadDrop,
+    ::testing::Values(
+        DropCase{.name = "text only", .queued = {kLink}, .label = L"File Added"},
+        DropCase{.name = "file list only", .text = false, .fileList = true, .content = L"", .label = L"Drag Here"},
+        DropCase{.name = "text and file list", .fileList = true, .queued = {kLink}, .label = L"File Added"},
+        DropCase{.name = "neither",
+                 .text = false,
+                 .messages = {L"Unknown data format dragged to Flingpad!"},
+                 .label = L"Drag Here"},
+        DropCase{.name = "spaces trimmed",
+                 .content = L"  ftp://h/f.bin  ",
+                 .queued = {L"ftp://h/f.bin"},
+                 .label = L"File Added"},
+        DropCase{.name = "line break kept",
+                 .content = L"ftp://h/f.bin\r\n ",
+                 .queued = {L"ftp://h/f.bin\r\n"},
+                 .label = L"File Added"},
+        DropCase{.name = "unparsable",
+                 .content = L" not a link ",
+                 .messages = {L"Couldn't parse dropped URL: not a link"},
+                 .label = L"Drag Here"},
+        DropCase{.name = "unparsable, password not shown",
+                 .content = L"ftp://u:pw@h:x/f",
+                 .messages = {L"Couldn't parse dropped URL: ftp://u:***@h:x/f"},
+                 .label = L"Drag Here"},
+        DropCase{.name = "malformed link, password not shown",
+                 .content = L"ftp:/u:TypoSecret@127.0.0.1/files/a.bin",
+                 .messages = {L"Couldn't parse dropped URL: ftp:/u:***@127.0.0.1/files/a.bin"},
+                 .label = L"Drag Here"},
+        DropCase{.name = "no scheme, password not shown",
+                 .content = L"u:NoSchemeSecret@127.0.0.1/a.bin",
+                 .messages = {L"Couldn't parse dropped URL: u:***@127.0.0.1/a.bin"},
+                 .label = L"Drag Here"},
+        DropCase{.name = "huge text quoted short on one line",
+                 .content = L"x\r\n" + std::wstring(20000, L'x'),
+                 .messages = {L"Couldn't parse dropped URL: x  " + std::wstring(197, L'x') + L"..."},
+                 .label = L"Drag Here"},
+        DropCase{.name = "host error quoting both links, passwords not shown",
+                 .content = L"ftp://u:a@h/b.bin\r\nftp://u2:SecondSecret2@h/c.bin",
+                 .setup =
+                     [](Flingpad& t) {
+                         t.host.FailCall("AddToQueue", L"Refused: ftp://u:a@h/b.bin\r\nftp://u2:SecondSecret2@h/c.bin");
+                     },
+                 .messages = {L"Flingpad error Refused: ftp://u:***@h/b.bin  ftp://u2:***@h/c.bin"},
+                 .label = L"Drag Here"},
+        DropCase{.name = "port 80",
+                 .content = L"ftp://h:80/f",
+                 .messages = {L"Tossbox! can only handle FTP downloads"},
+                 .label = L"Drag Here"},
+        DropCase{.name = "port 8080",
+                 .content = L"ftp://h:8080/f",
+                 .messages = {L"Tossbox! can only handle FTP downloads"},
+                 .label = L"Drag Here"},
+        DropCase{.name = "http link",
+                 .content = L"http://h/f",
+                 .messages = {L"Tossbox! can only handle FTP downloads"},
+                 .label = L"Drag Here"},
+        DropCase{.name = "port 21", .content = L"ftp://h:21/f", .queued = {L"ftp://h:21/f"}, .label = L"File Added"},
+        DropCase{.name = "port 8081",
+                 .content = L"ftp://h:8081/f",
+                 .queued = {L"ftp://h:8081/f"},
+                 .label = L"File Added"},
+        DropCase{.name = "auto start",
+                 .setup = [](Flingpad& t) { t.form.AutoStart = true; },
+                 .queued = {kLink},
+                 .label = L"Started",
+                 .pending = true},
+        DropCase{.name = "host gone, attached again",
+                 .setup =
+                     [](Flingpad& t) {
+                         t.host.alive = false;
+                         t.beforeCreate = [&t] { t.host.alive = true; };
+                     },
+                 .queued = {kLink},
+                 .label = L"File Added"},
+        DropCase{.name = "host gone for good",
+                 .setup =
+                     [](Flingpad& t) {
+                         t.host.alive = false;
+                         t.host.createFailure = L"Server execution failed";
+                     },
+                 .messages = {L"Flingpad error The RPC server is unavailable."},
+                 .label = L"Drag Here"},
+        DropCase{.name = "host error",
+                 .setup = [](Flingpad& t) { t.host.FailCall("AddToQueue", L"Permission denied"); },
+                 .messages = {L"Flingpad error Permission denied"},
+                 .label = L"Drag Here"},
+        DropCase{.name = "missing download directory",
+                 .setup = [](Flingpad& t) { t.form.DownloadDir = L"/nowhere"; },
+                 .messages = {L"Couldn't enter the download directory /nowhere" + kEnterFailed},
+                 .label = L"Drag Here"},
+        DropCase{.name = "download directory refused",
+                 .setup = [](Flingpad& t) { t.form.DownloadDir = L"/locked"; },
+                 .messages = {L"Couldn't enter the download directory /locked" + kEnterFailed},
+                 .label = L"Drag Here"},
+        DropCase{.name = "download directory current already",
+                 .setup =
+                     [](Flingpad& t) {
+                         t.host.local.cwd = L"/downloads";
+                         t.form.DownloadDir = L"/downloads/";
+                     },
+                 .queued = {kLink},
+                 .label = L"File Added"},
+        DropCase{.name = "empty download directory",
+                 .setup = [](Flingpad& t) { t.form.DownloadDir = L""; },
+                 .messages = {L"Couldn't enter the download directory " + kEnterFailed},
+                 .label = L"Drag Here"}),
+    [](const ::testing::TestParamInfo<DropCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p) {
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        }
+        return name;
+    });
 
 TEST_F(FlingpadMain, DropCallsTheHostInOrderWithTheirArgumentForms) {
     Load();
@@ -449,21 +426,20 @@ TEST_F(FlingpadMain, SavedPlaceIsRestoredAndWrittenBackAsWholeTwips) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        host = fakes::FakeHost();
-        form.Connected = false;
-        settings.values = {{L"WndX", c.x}, {L"WndY", c.y}};
-        settings.writes.clear();
-        form.Form_Load();
-        EXPECT_FLOAT_EQ(view.position.left, c.left);
-        EXPECT_FLOAT_EQ(view.position.top, c.top);
-        EXPECT_EQ(settings.values[L"WndX"], c.x);  // stored values stay until the window closes
-        EXPECT_TRUE(settings.writes.empty());
+        Flingpad t;
+        t.settings.values = {{L"WndX", c.x}, {L"WndY", c.y}};
+        t.form.Form_Load();
+        EXPECT_FLOAT_EQ(t.view.position.left, c.left);
+        EXPECT_FLOAT_EQ(t.view.position.top, c.top);
+        EXPECT_EQ(t.settings.values[L"WndX"], c.x);  // stored values stay until the window closes
+        EXPECT_TRUE(t.settings.writes.empty());
+
+        t.view.position = {1275, 300};
+        std::int16_t cancel = 0;
+        t.form.Form_Unload(cancel);
+        EXPECT_EQ(t.settings.writes,
+                  (std::vector<std::pair<std::wstring, std::wstring>>{{L"WndX", L"1275"}, {L"WndY", L"300"}}));
     }
-    view.position = {1275, 300};
-    std::int16_t cancel = 0;
-    form.Form_Unload(cancel);
-    EXPECT_EQ(settings.writes,
-              (std::vector<std::pair<std::wstring, std::wstring>>{{L"WndX", L"1275"}, {L"WndY", L"300"}}));
 }
 
 TEST_F(FlingpadMain, LoadINIValuesConvertsBooleansWithDefaultsForJunk) {
@@ -479,16 +455,16 @@ TEST_F(FlingpadMain, LoadINIValuesConvertsBooleansWithDefaultsForJunk) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.autoStart << "/" << c.alwaysOnTop);
-        settings.values = {{L"AutoStart", c.autoStart}, {L"AlwaysOnTop", c.alwaysOnTop}, {L"DownloadDir", L""}};
-        view.topmost.clear();
-        form.LoadINIValues();
-        EXPECT_EQ(form.AutoStart, c.autoStartValue);
-        EXPECT_EQ(form.AlwaysOnTop, c.alwaysOnTopValue);
-        EXPECT_EQ(view.goEnabled, !c.autoStartValue);
-        EXPECT_EQ(view.topmost, std::vector<bool>{c.alwaysOnTopValue});
-        EXPECT_EQ(form.DownloadDir, L"");  // a present empty value is not the default
+        Flingpad t;
+        t.settings.values = {{L"AutoStart", c.autoStart}, {L"AlwaysOnTop", c.alwaysOnTop}, {L"DownloadDir", L""}};
+        t.form.LoadINIValues();
+        EXPECT_EQ(t.form.AutoStart, c.autoStartValue);
+        EXPECT_EQ(t.form.AlwaysOnTop, c.alwaysOnTopValue);
+        EXPECT_EQ(t.view.goEnabled, !c.autoStartValue);
+        EXPECT_EQ(t.view.topmost, std::vector<bool>{c.alwaysOnTopValue});
+        EXPECT_EQ(t.form.DownloadDir, L"");  // a present empty value is not the default
+        EXPECT_EQ(t.settings.reads.back(), L"DownloadDir");
     }
-    EXPECT_EQ(settings.reads.back(), L"DownloadDir");
 }
 
 TEST_F(FlingpadMain, SettingsButtonLeavesTheTopBandWhileTheDialogIsOpenAndReloadsAfter) {

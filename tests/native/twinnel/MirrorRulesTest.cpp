@@ -29,7 +29,8 @@ TEST(ParsePortTest, AcceptsWholeNumbersFromOneTo65535) {
         {L"99999999999999999999", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParsePort(c.text), c.port) << "port text '" << common::HostError(c.text).what() << "'";
+        SCOPED_TRACE(::testing::Message() << "port text '" << c.text << "'");
+        EXPECT_EQ(ParsePort(c.text), c.port);
     }
 }
 
@@ -49,17 +50,20 @@ TEST(ParseCheckValueTest, OnlyZeroOneOrTwoSetTheBox) {
         {L"1.5", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParseCheckValue(c.text), c.value) << common::HostError(c.text).what();
+        SCOPED_TRACE(::testing::Message() << "'" << c.text << "'");
+        EXPECT_EQ(ParseCheckValue(c.text), c.value);
     }
 }
 
 TEST(IsUnsafeNameTest, RefusesNamesThatLeaveTheDirectory) {
     for (const wchar_t* name :
          {L"", L".", L"..", L"...", L". .", L"a/b", L"..\\x", L"c:evil", L"/etc", L"x\\", L"a\tb"}) {
-        EXPECT_TRUE(IsUnsafeName(name)) << common::HostError(name).what();
+        SCOPED_TRACE(::testing::Message() << "'" << name << "'");
+        EXPECT_TRUE(IsUnsafeName(name));
     }
     for (const wchar_t* name : {L"a", L".hidden", L"a b", L"x..y"}) {
-        EXPECT_FALSE(IsUnsafeName(name)) << common::HostError(name).what();
+        SCOPED_TRACE(::testing::Message() << "'" << name << "'");
+        EXPECT_FALSE(IsUnsafeName(name));
     }
 }
 
@@ -89,8 +93,8 @@ TEST(SameDirectoryTest, ComparesAsEachSidesPathsCompare) {
         {kRemote, L"/a/b", L"/a", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SameDirectory(c.side, c.a, c.b), c.same)
-            << c.side << " " << common::HostError(c.a).what() << " | " << common::HostError(c.b).what();
+        SCOPED_TRACE(::testing::Message() << c.side << " " << c.a << " | " << c.b);
+        EXPECT_EQ(SameDirectory(c.side, c.a, c.b), c.same);
     }
 }
 
@@ -119,17 +123,19 @@ TEST(IsBelowTest, WantsTheParentASeparatorAndAName) {
         {kRemote, L"/", L"/www", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsBelow(c.side, c.child, c.parent), c.below)
-            << c.side << " " << common::HostError(c.child).what() << " in " << common::HostError(c.parent).what();
+        SCOPED_TRACE(::testing::Message() << c.side << " " << c.child << " in " << c.parent);
+        EXPECT_EQ(IsBelow(c.side, c.child, c.parent), c.below);
     }
 }
 
 TEST(IsAbsoluteLocalPathTest, WantsADriveAndSeparatorOrALeadingSeparator) {
     for (const wchar_t* path : {L"C:\\upload", L"c:/upload", L"z:\\", L"\\\\server\\share", L"\\upload", L"/upload"}) {
-        EXPECT_TRUE(IsAbsoluteLocalPath(path)) << common::HostError(path).what();
+        SCOPED_TRACE(::testing::Message() << "'" << path << "'");
+        EXPECT_TRUE(IsAbsoluteLocalPath(path));
     }
     for (const wchar_t* path : {L"", L"upload", L".", L"..\\up", L"C:", L"C:upload", L"1:\\x", L" C:\\x"}) {
-        EXPECT_FALSE(IsAbsoluteLocalPath(path)) << common::HostError(path).what();
+        SCOPED_TRACE(::testing::Message() << "'" << path << "'");
+        EXPECT_FALSE(IsAbsoluteLocalPath(path));
     }
 }
 

@@ -184,12 +184,13 @@ TEST(MirrorRunTest, RefusesIncompleteFieldsAfterAttachingAndDetaches) {
         {TextField::UserName, L" "}, {TextField::Password, L""},    {TextField::Password, L"  "},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "'" << c.text << "'");
         Twinnel t;
         t.view.texts[c.field] = c.text;
 
         t.form.cmdTwinnel_Click();
 
-        EXPECT_EQ(t.view.messages, Lines{kFieldsMessage}) << common::HostError(c.text).what();
+        EXPECT_EQ(t.view.messages, Lines{kFieldsMessage});
         EXPECT_EQ(t.view.log, (Lines{L"Quorvel initialized", L"Quorvel resources freed"}));
         EXPECT_EQ(t.host.CallNames(),
                   (Names{"RegisterEventListener", "ShowWindow", "UnregisterEventListener", "ExitApp"}));

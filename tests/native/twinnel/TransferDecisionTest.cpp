@@ -141,9 +141,10 @@ TEST(DateStr2DateTest, AsksTheHostForTheSixPartsAndCarries) {
         {L"not a date", 36494.0},  // the host writes none of the six: all 0
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         Twinnel t;
         t.Attach();
-        EXPECT_DOUBLE_EQ(t.form.DateStr2Date(c.text), c.expected) << common::HostError(c.text).what();
+        EXPECT_DOUBLE_EQ(t.form.DateStr2Date(c.text), c.expected);
         ASSERT_EQ(t.host.CountOf("GetDateComponents"), 1);
         EXPECT_EQ(
             t.host.CallsTo("GetDateComponents")[0].args,
@@ -162,11 +163,12 @@ TEST(DateStr2DateTest, RaisesOnPartsBeyond16BitsAndYearsOutOfRange) {
         {L"9999-12-31 24:00:00", L"Date out of range"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         Twinnel t;
         t.Attach();
         try {
             t.form.DateStr2Date(c.text);
-            ADD_FAILURE() << "no error for " << common::HostError(c.text).what();
+            ADD_FAILURE() << "no error";
         } catch (const common::HostError& e) {
             EXPECT_EQ(e.Description(), c.description);
         }

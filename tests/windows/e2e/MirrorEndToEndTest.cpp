@@ -2,8 +2,6 @@
 // what arrived where, byte for byte, what a second run does, and what the host was sent.
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,33 +14,23 @@
 #include <vector>
 
 #include "ControlIds.h"
+#include "Files.h"
+#include "FtpServerInfo.h"
+#include "Processes.h"
 #include "Text.h"
+#include "Picture.h"
 #include "WindowDriver.h"
+#include "WindowReading.h"
+#include "WinePath.h"
 
 namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 namespace {
 
 namespace ids = twinnel::ids;
-
-// "/a/b" as Wine sees it.
-fs::path WinePath(const std::string& unixPath) {
-    std::wstring p = L"Z:" + common::FromUtf8(unixPath);
-    std::replace(p.begin(), p.end(), L'/', L'\\');
-    return fs::path(p);
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::WinePath;
 
 // Moves a file's modification time by whole seconds, so that "newer" never depends on the clock's grain.
 void ShiftTime(const fs::path& path, int seconds) {
@@ -58,48 +46,9 @@ int CountStartingWith(const std::vector<std::wstring>& lines, const std::wstring
         std::count_if(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
-int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs) {
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    std::wstring cmd = commandLine;
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        return -1;
-    }
-    DWORD code = 259;
-    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-        GetExitCodeProcess(pi.hProcess, &code);
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
-}
-
-struct Server {
-    int port = 0;
-    std::wstring user, password;
-    fs::path root;
-};
-
-Server& FtpServer() {
-    static Server server = [] {
-        Server s;
-        const char* info = std::getenv("QV_FTP_INFO");
-        if (!info) {
-            return s;
-        }
-        std::ifstream in(WinePath(info));
-        std::string port, user, password, root;
-        std::getline(in, port);
-        std::getline(in, user);
-        std::getline(in, password);
-        std::getline(in, root);
-        s.port = port.empty() ? 0 : std::stoi(port);
-        s.user = common::FromUtf8(user);
-        s.password = common::FromUtf8(password);
-        s.root = WinePath(root);
-        return s;
-    }();
+// Read once: every test uses the same server.
+const testsupport::FtpServerInfo& FtpServer() {
+    static const testsupport::FtpServerInfo server = testsupport::ReadFtpServerInfo();
     return server;
 }
 
@@ -111,13 +60,13 @@ struct RunResult {
 class MirrorEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(RunAndWait(L"\"" + WinePath(FTPAPIHOST_EXE).wstring() + L"\" /RegServer", 30000), 0);
+        ASSERT_EQ(testsupport::RunAndWait(L"\"" + WinePath(FTPAPIHOST_EXE) + L"\" /RegServer", 30000), 0u);
     }
 
     void SetUp() override {
-        ASSERT_NE(FtpServer().port, 0) << "QV_FTP_INFO names no running FTP server";
+        ASSERT_NE(FtpServer().port, 0);
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder_ = WinePath(E2E_ARTIFACTS) / name;
+        folder_ = fs::path(WinePath(E2E_ARTIFACTS)) / name;
         fs::remove_all(folder_);
         local_ = folder_ / "local";
         fs::create_directories(local_);
@@ -195,15 +144,15 @@ protected:
         bool done = false;
         size_t seen = 0;
         while (!done && GetTickCount() - start < 300000) {
-            if (HWND box = driver::FindMessageBox(started.process.dwProcessId, L"Twinnel")) {
-                run.messages.push_back(driver::MessageBoxText(box));
+            if (HWND box = testsupport::FindMessageBox(started.process.dwProcessId, L"Twinnel")) {
+                run.messages.push_back(testsupport::MessageBoxText(box));
                 driver::PressOk(box);
                 Sleep(300);
             }
             done = driver::WaitForListLine(list, L"Quorvel resources freed", 200, &seen);
         }
         EXPECT_TRUE(done) << "the run did not end";
-        run.log = driver::ListLines(list);
+        run.log = testsupport::ListLines(list);
         return run;
     }
 
@@ -214,7 +163,8 @@ protected:
         if (HWND window = started.window) {
             run = WaitForRunEnd(started);
             if (!screenshot.empty()) {
-                EXPECT_TRUE(driver::SaveScreenshot(window, (WinePath(E2E_ARTIFACTS) / screenshot).wstring()));
+                EXPECT_TRUE(
+                    testsupport::SaveWindowPicture(window, (fs::path(WinePath(E2E_ARTIFACTS)) / screenshot).wstring()));
             }
             PostMessageW(window, WM_CLOSE, 0, 0);
         }
@@ -344,7 +294,7 @@ TEST_F(MirrorEndToEnd, TheHostReceivesTheArgumentFormsOfEachCaller) {
 // host's own, here) must not reach the server; downloading, the remote tree must not land in it.
 TEST_F(MirrorEndToEnd, ALocalDirectoryThatDoesNotExistMovesNothing) {
     WriteBytes(remote_ / "fetched-by-mistake.txt", "remote\n");
-    const fs::path hostFolder = WinePath(FTPAPIHOST_EXE).parent_path();
+    const fs::path hostFolder = fs::path(WinePath(FTPAPIHOST_EXE)).parent_path();
     const std::wstring typo = (folder_ / "locla").wstring();
     localField_ = typo;
     const std::wstring expected = L"Cannot enter the local directory '" + typo + L"'.";
@@ -440,19 +390,13 @@ TEST_F(MirrorEndToEnd, AHostKilledDuringARunIsAFailedRunAndTwinnelStaysUsable) {
     ASSERT_TRUE(driver::WaitForListLine(list, L"Source: CD to d101", 60000));
     // The host this test's run started: the only one in the test's own Wine prefix.
     int killed = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"FtpApiHost.exe") == 0) {
-            if (HANDLE host = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
-                killed += TerminateProcess(host, 9) ? 1 : 0;
-                WaitForSingleObject(host, 10000);
-                CloseHandle(host);
-            }
+    for (const DWORD id : testsupport::HostProcesses()) {
+        if (HANDLE host = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+            killed += TerminateProcess(host, 9) ? 1 : 0;
+            WaitForSingleObject(host, 10000);
+            CloseHandle(host);
         }
     }
-    CloseHandle(snapshot);
     ASSERT_EQ(killed, 1);
 
     const RunResult run = WaitForRunEnd(started);

@@ -3,7 +3,6 @@
 // under it; Flingpad's Go afterwards still downloads the link into its own folder.
 #include <windows.h>
 #include <ole2.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -18,81 +17,24 @@
 
 #include "ControlIds.h"
 #include "DragDriver.h"
+#include "Files.h"
+#include "FtpServerInfo.h"
+#include "Processes.h"
 #include "Text.h"
 #include "WindowDriver.h"
+#include "WindowReading.h"
+#include "WinePath.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 namespace ids = twinnel::ids;
+using testsupport::WinePath;
 
 constexpr int kFlingpadGoId = 102;
 constexpr int kFlingpadLabelId = 101;
-
-fs::path WinePath(const std::string& unixPath) {
-    std::wstring p = L"Z:" + common::FromUtf8(unixPath);
-    std::replace(p.begin(), p.end(), L'/', L'\\');
-    return fs::path(p);
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-int HostCount() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        count += _wcsicmp(entry.szExeFile, L"FtpApiHost.exe") == 0 ? 1 : 0;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
-
-bool WaitForNoHost() {
-    for (int i = 0; i < 200 && HostCount() > 0; ++i) {
-        Sleep(100);
-    }
-    return HostCount() == 0;
-}
-
-struct Server {
-    int port = 0;
-    std::wstring user, password;
-    fs::path root;
-};
-
-Server ReadServer() {
-    Server s;
-    const char* info = std::getenv("QV_FTP_INFO");
-    if (!info) {
-        return s;
-    }
-    std::ifstream in(WinePath(info));
-    std::string port, user, password, root;
-    std::getline(in, port);
-    std::getline(in, user);
-    std::getline(in, password);
-    std::getline(in, root);
-    s.port = port.empty() ? 0 : std::stoi(port);
-    s.user = common::FromUtf8(user);
-    s.password = common::FromUtf8(password);
-    s.root = WinePath(root);
-    return s;
-}
 
 PROCESS_INFORMATION Start(const fs::path& program, const fs::path& folder, const std::wstring& arguments = L"") {
     PROCESS_INFORMATION pi{};
@@ -131,10 +73,10 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-        server_ = ReadServer();
+        server_ = testsupport::ReadFtpServerInfo();
         ASSERT_NE(server_.port, 0) << "no FTP server";
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder_ = WinePath(E2E_ARTIFACTS) / ("two-" + name);
+        folder_ = fs::path(WinePath(E2E_ARTIFACTS)) / ("two-" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "flingpad" / "downloads");
         fs::create_directories(folder_ / "local");
@@ -154,7 +96,7 @@ protected:
         if (HWND host = FindWindowW(nullptr, L"FTP.API Host")) {
             PostMessageW(host, WM_CLOSE, 0, 0);
         }
-        EXPECT_TRUE(WaitForNoHost());
+        EXPECT_TRUE(testsupport::WaitForNoHost());
         std::error_code ignored;
         fs::remove_all(remote_, ignored);
         OleUninitialize();
@@ -176,15 +118,15 @@ protected:
         // A box Flingpad shows while the drop goes on is read and answered, not left to hang the test.
         EXPECT_EQ(driver::DragOnto(window, data,
                                    [&] {
-                                       if (HWND box = driver::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
-                                           shown = driver::MessageBoxText(box);
+                                       if (HWND box = testsupport::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
+                                           shown = testsupport::MessageBoxText(box);
                                            driver::PressOk(box);
                                        }
                                    }),
                   DRAGDROP_S_DROP);
         data->Release();
         EXPECT_EQ(shown, L"");
-        EXPECT_EQ(driver::GetText(GetDlgItem(window, kFlingpadLabelId)), L"File Added");
+        EXPECT_EQ(testsupport::WindowText(GetDlgItem(window, kFlingpadLabelId)), L"File Added");
     }
 
     struct Run {
@@ -246,8 +188,8 @@ protected:
             DWORD start = GetTickCount();
             DWORD limit = 180000;
             while (!done && GetTickCount() - start < limit) {
-                if (HWND box = driver::FindMessageBox(run.pi.dwProcessId, L"Twinnel")) {
-                    ADD_FAILURE() << common::ToUtf8(driver::MessageBoxText(box));
+                if (HWND box = testsupport::FindMessageBox(run.pi.dwProcessId, L"Twinnel")) {
+                    ADD_FAILURE() << common::ToUtf8(testsupport::MessageBoxText(box));
                     driver::PressOk(box);
                     // A failed run shows its box and detaches; it is not waited for as long as a working one.
                     start = GetTickCount();
@@ -256,7 +198,7 @@ protected:
                 done = driver::WaitForListLine(list, L"Quorvel resources freed", 200, &seen);
             }
             EXPECT_TRUE(done) << "the run did not end";
-            log = driver::ListLines(list);
+            log = testsupport::ListLines(list);
         }
         Close(run.pi, run.window);
         return log;
@@ -267,7 +209,7 @@ protected:
         return Finish(run);
     }
 
-    Server server_;
+    testsupport::FtpServerInfo server_;
     fs::path folder_, remote_;
     std::wstring remoteName_;
     PROCESS_INFORMATION flingpad_{};
@@ -281,7 +223,7 @@ TEST_F(TwoPlugInsEndToEnd, ATwinnelRunLeavesFlingpadsQueueFolderAndHostAlone) {
     HWND flingpad = StartFlingpad();
     ASSERT_NE(flingpad, nullptr);
     Drop(flingpad, Link(L"wanted.bin"));
-    ASSERT_EQ(HostCount(), 1);
+    ASSERT_EQ(testsupport::HostProcesses().size(), 1u);
 
     const std::vector<std::wstring> log = MirrorUp();
     EXPECT_FALSE(log.empty());
@@ -292,7 +234,7 @@ TEST_F(TwoPlugInsEndToEnd, ATwinnelRunLeavesFlingpadsQueueFolderAndHostAlone) {
     EXPECT_FALSE(fs::exists(folder_ / "local" / "wanted.bin"));
     // The run's ExitApp did not end the host under Flingpad.
     Sleep(1000);
-    EXPECT_EQ(HostCount(), 1);
+    EXPECT_EQ(testsupport::HostProcesses().size(), 1u);
 
     // Go downloads the link queued before the run, into Flingpad's folder.
     driver::Click(GetDlgItem(flingpad, kFlingpadGoId));
@@ -304,7 +246,7 @@ TEST_F(TwoPlugInsEndToEnd, ATwinnelRunLeavesFlingpadsQueueFolderAndHostAlone) {
 
     // Flingpad leaves; Twinnel's ExitApp was only put off, so the host now ends although its window shows.
     Close(flingpad_, flingpad);
-    EXPECT_TRUE(WaitForNoHost());
+    EXPECT_TRUE(testsupport::WaitForNoHost());
 }
 
 }  // namespace
@@ -369,7 +311,7 @@ TEST_F(TwoPlugInsEndToEnd, TwoTwinnelsAtOnceAndALinkDroppedDuringTheirWalksEachL
     EXPECT_EQ(CountFiles(folder_ / "treeA"), static_cast<int>(treeA.size()));
     EXPECT_EQ(CountFiles(folder_ / "treeB"), static_cast<int>(treeB.size()));
     EXPECT_EQ(CountFiles(folder_ / "flingpad" / "downloads"), 0) << "a run wrote into Flingpad's folder";
-    EXPECT_EQ(HostCount(), 1) << "a run's ExitApp ended the host under Flingpad";
+    EXPECT_EQ(testsupport::HostProcesses().size(), 1u) << "a run's ExitApp ended the host under Flingpad";
 
     driver::Click(GetDlgItem(flingpad, kFlingpadGoId));
     const fs::path wanted = folder_ / "flingpad" / "downloads" / "wanted.bin";
@@ -398,7 +340,7 @@ TEST_F(TwoPlugInsEndToEnd, FlingpadStartedDuringATwinnelRunJoinsItsHostAndKeepsI
     EXPECT_EQ(CountFiles(remote_ / "T"), static_cast<int>(tree.size()));
     EXPECT_EQ(CountFiles(folder_ / "flingpad" / "downloads"), 0);
     EXPECT_EQ(CountFiles(folder_ / "tree"), static_cast<int>(tree.size())) << "the link landed in the tree";
-    EXPECT_EQ(HostCount(), 1) << "one host for both, still there after the run";
+    EXPECT_EQ(testsupport::HostProcesses().size(), 1u) << "one host for both, still there after the run";
 
     driver::Click(GetDlgItem(flingpad, kFlingpadGoId));
     const fs::path wanted = folder_ / "flingpad" / "downloads" / "wanted.bin";

@@ -1,11 +1,11 @@
-// Test helpers for the drop window under Wine: the registered drop target of a window, running an action
-// inside a modal loop, and pictures. Data objects come from the drag driver (tests/drivers/DragDriver.h).
+// Test helpers for the drop window under Wine: the registered drop target of a window, dropping onto it and
+// answering Flingpad's message box. Data objects come from the drag driver (tests/drivers/DragDriver.h);
+// finding dialogs, running actions inside a modal loop and taking pictures, from tests/support.
 #pragma once
 
 #include <windows.h>
 #include <ole2.h>
 
-#include <functional>
 #include <string>
 
 #include "DragDriver.h"
@@ -18,19 +18,7 @@ IDropTarget* RegisteredDropTarget(HWND window);
 // Drags data onto the centre of window through its registered target: enter, over, drop.
 HRESULT DropOnto(HWND window, IDataObject* data);
 
-// Runs action from the thread's message loop, e.g. inside a modal dialog or message box the code under
-// test is about to open. Call before the code that blocks.
-void RunFromMessageLoop(std::function<void()> action);
-
 // Answers the next message box titled "Flingpad" that this thread shows with OK, keeping its text in shown.
 void AnswerNextFlingpadBox(std::wstring& shown);
-
-// The dialog-class window (#32770) of this thread with this caption, or nullptr.
-HWND FindThreadDialog(const std::wstring& caption);
-// The text of a message box.
-std::wstring MessageBoxText(HWND box);
-
-// Saves what the screen shows of the window into a 24-bit .bmp file.
-bool SaveWindowPicture(HWND window, const std::wstring& path);
 
 }  // namespace flingpad::testing

@@ -2,7 +2,6 @@
 // server, and links dragged onto the window by a real OLE drag (DoDragDrop here, the mouse moved and
 // released over Flingpad's window through SendInput; see tests/drivers/DragDriver.h).
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +16,12 @@
 #include <vector>
 
 #include "DragDriver.h"
+#include "FtpServerInfo.h"
+#include "Processes.h"
 #include "Text.h"
 #include "WindowDriver.h"
+#include "WindowReading.h"
+#include "WinePath.h"
 
 namespace {
 
@@ -28,83 +31,11 @@ constexpr int kCmdGoId = 102;
 constexpr int kCmdSettingsId = 103;
 constexpr int kLblMsgId = 101;
 
-std::wstring WinePath(const std::string& unixPath) {
-    std::wstring path = L"Z:" + common::FromUtf8(unixPath);
-    for (wchar_t& c : path) {
-        c = c == L'/' ? L'\\' : c;
-    }
-    return path;
-}
-
-struct Server {
-    int port = 0;
-    std::string user;
-    std::string password;
-    fs::path root;
-};
-
-Server ReadServer() {
-    const char* info = std::getenv("QV_FTP_INFO");
-    Server server;
-    if (!info) {
-        return server;
-    }
-    std::ifstream in(fs::path(WinePath(info)));
-    std::string port;
-    std::string root;
-    std::getline(in, port);
-    std::getline(in, server.user);
-    std::getline(in, server.password);
-    std::getline(in, root);
-    server.port = port.empty() ? 0 : std::stoi(port);
-    server.root = fs::path(WinePath(root));
-    return server;
-}
-
-DWORD RunAndWait(const std::wstring& commandLine) {
-    std::wstring line = commandLine;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        return static_cast<DWORD>(-1);
-    }
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
-}
-
-bool HostRunning() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
-        found = _wcsicmp(entry.szExeFile, L"FtpApiHost.exe") == 0;
-    }
-    CloseHandle(snapshot);
-    return found;
-}
-
-bool WaitForNoHost() {
-    for (int i = 0; i < 200; ++i) {
-        if (!HostRunning()) {
-            return true;
-        }
-        Sleep(100);
-    }
-    return false;
-}
-
 class RegisterHost : public ::testing::Environment {
 public:
-    void SetUp() override { ASSERT_EQ(RunAndWait(L"\"" + WinePath(FTPAPIHOST_EXE) + L"\" /RegServer"), 0u); }
+    void SetUp() override {
+        ASSERT_EQ(testsupport::RunAndWait(L"\"" + testsupport::WinePath(FTPAPIHOST_EXE) + L"\" /RegServer"), 0u);
+    }
 };
 const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new RegisterHost);
 
@@ -112,7 +43,7 @@ class FlingpadEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-        server_ = ReadServer();
+        server_ = testsupport::ReadFtpServerInfo();
         ASSERT_NE(server_.port, 0) << "no FTP server";
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         wchar_t temp[MAX_PATH];
@@ -121,7 +52,7 @@ protected:
             fs::path(temp) / (L"flingpad-" + common::FromUtf8(test) + L"-" + std::to_wstring(GetCurrentProcessId()));
         fs::remove_all(folder_);
         fs::create_directories(folder_ / L"downloads");
-        fs::copy_file(WinePath(FLINGPAD_EXE), folder_ / L"Flingpad.exe");
+        fs::copy_file(testsupport::WinePath(FLINGPAD_EXE), folder_ / L"Flingpad.exe");
 
         remoteName_ = "file-" + test + ".bin";
         fs::create_directories(server_.root / L"dir");
@@ -140,7 +71,7 @@ protected:
             PostMessageW(host, WM_CLOSE, 0, 0);
         }
         // A host still shutting down would refuse the next test's Flingpad.
-        EXPECT_TRUE(WaitForNoHost());
+        EXPECT_TRUE(testsupport::WaitForNoHost());
         std::error_code ignored;
         fs::remove(server_.root / L"dir" / common::FromUtf8(remoteName_), ignored);
         fs::remove_all(folder_, ignored);
@@ -190,8 +121,8 @@ protected:
     }
 
     std::string Link() const {
-        return "ftp://" + server_.user + ":" + server_.password + "@127.0.0.1:" + std::to_string(server_.port) +
-               "/dir/" + remoteName_;
+        return "ftp://" + common::ToUtf8(server_.user) + ":" + common::ToUtf8(server_.password) +
+               "@127.0.0.1:" + std::to_string(server_.port) + "/dir/" + remoteName_;
     }
 
     // Drags text onto `target` as a person would (see DragDriver.h). A message box Flingpad shows while the
@@ -200,8 +131,8 @@ protected:
         std::wstring shown;
         IDataObject* data = driver::NewTextDataObject(text);
         dropResult_ = driver::DragOnto(target, data, [&] {
-            if (HWND box = driver::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
-                shown = driver::MessageBoxText(box);
+            if (HWND box = testsupport::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
+                shown = testsupport::MessageBoxText(box);
                 driver::PressOk(box);
             }
         });
@@ -215,8 +146,8 @@ protected:
         boxRect = RECT{};
         IDataObject* data = driver::NewTextDataObject(text);
         dropResult_ = driver::DragOnto(target, data, [&] {
-            if (HWND box = driver::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
-                shown = driver::MessageBoxText(box);
+            if (HWND box = testsupport::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
+                shown = testsupport::MessageBoxText(box);
                 GetWindowRect(box, &boxRect);
                 driver::PressOk(box);
             }
@@ -228,20 +159,15 @@ protected:
     // Every line of every list of the host's window (its queue and its log).
     static std::vector<std::wstring> HostWindowLines() {
         std::vector<std::wstring> lines;
-        HWND host = FindWindowW(nullptr, L"FTP.API Host");
-        for (HWND child = host ? GetWindow(host, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
-            wchar_t className[32] = {};
-            GetClassNameW(child, className, 32);
-            if (_wcsicmp(className, L"ListBox") == 0) {
-                for (auto& line : driver::ListLines(child)) {
-                    lines.push_back(std::move(line));
-                }
+        for (const HWND list : testsupport::ChildListBoxes(FindWindowW(nullptr, L"FTP.API Host"))) {
+            for (auto& line : testsupport::ListLines(list)) {
+                lines.push_back(std::move(line));
             }
         }
         return lines;
     }
 
-    std::wstring LabelText(HWND window) const { return driver::GetText(GetDlgItem(window, kLblMsgId)); }
+    std::wstring LabelText(HWND window) const { return testsupport::WindowText(GetDlgItem(window, kLblMsgId)); }
 
     bool WaitForDownload(DWORD timeoutMs) const {
         const fs::path file = folder_ / L"downloads" / common::FromUtf8(remoteName_);
@@ -263,7 +189,7 @@ protected:
         return content.str();
     }
 
-    Server server_;
+    testsupport::FtpServerInfo server_;
     fs::path folder_;
     std::string remoteName_;
     std::string bytes_;
@@ -310,7 +236,8 @@ TEST_F(FlingpadEndToEnd, WebLinksAreRefused) {
     ASSERT_TRUE(window);
     const std::string path = "@127.0.0.1:80/dir/" + remoteName_;
     // A link on the web port is split by the host and refused by Flingpad itself.
-    EXPECT_EQ(DragOnto(window, "ftp://" + server_.user + path), L"Tossbox! can only handle FTP downloads");
+    EXPECT_EQ(DragOnto(window, "ftp://" + common::ToUtf8(server_.user) + path),
+              L"Tossbox! can only handle FTP downloads");
     // An http:// link: the host gives it the web port, so it is refused the same way.
     EXPECT_EQ(DragOnto(window, "http://127.0.0.1/dir/" + remoteName_), L"Tossbox! can only handle FTP downloads");
     EXPECT_EQ(LabelText(window), L"Drag Here");
@@ -350,8 +277,8 @@ TEST_F(FlingpadEndToEnd, NoPasswordOfAnyDroppedShapeShowsAnywhere) {
         std::string text;
         std::wstring shown;
     } drops[] = {
-        {"ftp://" + server_.user + ":" + server_.password + at + remoteName_ + "\r\nftp://u2:SecondSecret2" + at +
-             "c.bin",
+        {"ftp://" + common::ToUtf8(server_.user) + ":" + common::ToUtf8(server_.password) + at + remoteName_ +
+             "\r\nftp://u2:SecondSecret2" + at + "c.bin",
          L"Flingpad error The link holds a line break: only one link can be queued at a time"},
         {"ftp:/u:TypoSecret@127.0.0.1/files/a.bin", L"Couldn't parse dropped URL: ftp:/u:***@127.0.0.1/files/a.bin"},
         {"u:NoSchemeSecret@127.0.0.1/a.bin", L"Couldn't parse dropped URL: u:***@127.0.0.1/a.bin"},
@@ -397,7 +324,7 @@ TEST_F(FlingpadEndToEnd, TwoLinksOnOneLineShowNoPasswordInTheHostsWindow) {
     ASSERT_FALSE(lines.empty());
     for (const auto& line : lines) {
         EXPECT_EQ(line.find(L"SpaceSecret2"), std::wstring::npos) << common::ToUtf8(line);
-        EXPECT_EQ(line.find(common::FromUtf8(server_.password)), std::wstring::npos) << common::ToUtf8(line);
+        EXPECT_EQ(line.find(server_.password), std::wstring::npos) << common::ToUtf8(line);
     }
 }
 

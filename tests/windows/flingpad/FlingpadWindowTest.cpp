@@ -9,7 +9,10 @@
 #include "Convert.h"
 #include "DragSupport.h"
 #include "MainWindow.h"
+#include "MessageLoop.h"
+#include "Picture.h"
 #include "SettingsDialog.h"
+#include "WindowReading.h"
 #include "fakes/FakeHost.h"
 #include "native/flingpad/FlingpadFakes.h"
 
@@ -17,6 +20,7 @@ namespace {
 
 using flingpad::testing::FakeSettings;
 using namespace flingpad::win;
+using testsupport::WindowText;
 namespace t = flingpad::testing;
 
 class FlingpadWindow : public ::testing::Test {
@@ -41,11 +45,6 @@ protected:
     }
     HWND Item(int id) const { return GetDlgItem(window->hwnd(), id); }
     bool Topmost() const { return (GetWindowLongPtrW(window->hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
-    std::wstring Text(HWND hwnd) const {
-        wchar_t text[256] = {};
-        GetWindowTextW(hwnd, text, 256);
-        return text;
-    }
     std::wstring Artifact(const wchar_t* name) const {
         CreateDirectoryW(FLINGPAD_ARTIFACTS, nullptr);
         return std::wstring(FLINGPAD_ARTIFACTS) + L"\\" + name;
@@ -59,7 +58,7 @@ protected:
 TEST_F(FlingpadWindow, IsASmallToolWindowOnTopAndOutOfTheTaskBar) {
     HWND hwnd = Start();
     ASSERT_TRUE(hwnd);
-    EXPECT_EQ(Text(hwnd), L"Flingpad!");
+    EXPECT_EQ(WindowText(hwnd), L"Flingpad!");
     const auto style = GetWindowLongPtrW(hwnd, GWL_STYLE);
     const auto exStyle = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
     EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
@@ -74,9 +73,9 @@ TEST_F(FlingpadWindow, IsASmallToolWindowOnTopAndOutOfTheTaskBar) {
     GetClientRect(hwnd, &client);
     EXPECT_EQ(client.right, TwipsToPixels(1035, dpi));
     EXPECT_EQ(client.bottom, TwipsToPixels(795, dpi));
-    EXPECT_EQ(Text(Item(kLblMsgId)), L"Drag Here");
-    EXPECT_EQ(Text(Item(kCmdGoId)), L"Go");
-    EXPECT_EQ(Text(Item(kCmdSettingsId)), L"...");
+    EXPECT_EQ(WindowText(Item(kLblMsgId)), L"Drag Here");
+    EXPECT_EQ(WindowText(Item(kCmdGoId)), L"Go");
+    EXPECT_EQ(WindowText(Item(kCmdSettingsId)), L"...");
     RECT go{};
     GetWindowRect(Item(kCmdGoId), &go);
     MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&go), 2);
@@ -88,7 +87,7 @@ TEST_F(FlingpadWindow, IsASmallToolWindowOnTopAndOutOfTheTaskBar) {
         EXPECT_TRUE(t::RegisteredDropTarget(target));
     }
     EXPECT_EQ(host.CallsTo("ShowWindow").at(0).args, std::vector<std::wstring>{L"i16:2"});
-    EXPECT_TRUE(t::SaveWindowPicture(hwnd, Artifact(L"flingpad-window.bmp")));
+    EXPECT_TRUE(testsupport::SaveWindowPicture(hwnd, Artifact(L"flingpad-window.bmp")));
 }
 
 TEST_F(FlingpadWindow, AlwaysOnTopFalseLeavesTheNormalBand) {
@@ -151,14 +150,14 @@ struct DialogVisit {
 
 DialogVisit VisitSettings(HWND main, const std::function<void(HWND)>& user, const std::wstring& picture = L"") {
     DialogVisit visit;
-    t::RunFromMessageLoop([&] {
-        HWND dialog = t::FindThreadDialog(L"Settings");
+    testsupport::RunFromMessageLoop([&] {
+        HWND dialog = testsupport::FindThreadDialog(GetCurrentThreadId(), L"Settings");
         visit.found = dialog != nullptr && IsWindowVisible(dialog);
         visit.ownerTopmostWhileOpen = (GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
         if (dialog) {
             GetWindowRect(dialog, &visit.rect);
             if (!picture.empty()) {
-                t::SaveWindowPicture(dialog, picture);
+                testsupport::SaveWindowPicture(dialog, picture);
             }
             user(dialog);
         }
@@ -238,11 +237,11 @@ TEST_F(FlingpadWindow, DropsOnTheWindowAndEachControlAreQueued) {
     EXPECT_EQ(host.queue[0].name, L"ftp://u:p@127.0.0.1:2121/dir/a.bin");
     EXPECT_EQ(host.queue[2].name, L"ftp://h/c.bin");
     EXPECT_EQ(host.queue[3].destDir, L"/downloads");
-    EXPECT_EQ(Text(Item(kLblMsgId)), L"File Added");
+    EXPECT_EQ(WindowText(Item(kLblMsgId)), L"File Added");
 
     // Go, then the timer's tick runs the queue once.
     SendMessageW(Item(kCmdGoId), BM_CLICK, 0, 0);
-    EXPECT_EQ(Text(Item(kLblMsgId)), L"Started");
+    EXPECT_EQ(WindowText(Item(kLblMsgId)), L"Started");
     SendMessageW(hwnd, WM_TIMER, 1, 0);
     EXPECT_EQ(host.CountOf("TransferQueue"), 1);
     EXPECT_TRUE(host.queue.empty());
@@ -266,7 +265,7 @@ TEST_F(FlingpadWindow, RefusedDropsSayWhyInTheProgramsBox) {
         EXPECT_EQ(shown, c.message);
     }
     EXPECT_TRUE(host.queue.empty());
-    EXPECT_EQ(Text(Item(kLblMsgId)), L"Drag Here");
+    EXPECT_EQ(WindowText(Item(kLblMsgId)), L"Drag Here");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "ComHelpers.h"
 #include "HostTestSupport.h"
+#include "Processes.h"
 
 namespace {
 
@@ -31,14 +32,14 @@ struct Outcome {
 class DispatchFormsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(hosttest::WaitForNoHost());
+        ASSERT_TRUE(testsupport::WaitForNoHost());
         CLSID clsid;
         ASSERT_EQ(CLSIDFromProgID(L"FTP.API", &clsid), S_OK);
         ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, dispatch_.put_void()), S_OK);
     }
     void TearDown() override {
         dispatch_.reset();
-        EXPECT_TRUE(hosttest::WaitForNoHost());
+        EXPECT_TRUE(testsupport::WaitForNoHost());
     }
 
     // args in call order; the caller keeps ownership of what they point at.

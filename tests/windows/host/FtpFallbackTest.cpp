@@ -19,7 +19,9 @@
 
 #include "DispatchHostApi.h"
 #include "HostTestSupport.h"
+#include "Processes.h"
 #include "Text.h"
+#include "WindowReading.h"
 
 namespace {
 
@@ -194,7 +196,7 @@ private:
 };
 
 TEST(HostWithAnOlderServer, ListsThroughListAndMdtmUsesPasvSafelyAndLogsInAgainAfterADrop) {
-    ASSERT_TRUE(hosttest::WaitForNoHost());
+    ASSERT_TRUE(testsupport::WaitForNoHost());
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const fs::path local = fs::path(temp) / (L"host-old-server-" + std::to_wstring(GetCurrentProcessId()));
@@ -228,7 +230,7 @@ TEST(HostWithAnOlderServer, ListsThroughListAndMdtmUsesPasvSafelyAndLogsInAgainA
         api->AddToQueue(side, L"file.txt", 0, 0);
         api->TransferQueue();
         api.reset();
-        EXPECT_TRUE(hosttest::WaitForNoHost());
+        EXPECT_TRUE(testsupport::WaitForNoHost());
         const std::vector<std::string> verbs = server.commands();
         auto has = [&](const char* verb) { return std::find(verbs.begin(), verbs.end(), verb) != verbs.end(); };
         EXPECT_TRUE(has("PASV"));
@@ -246,21 +248,9 @@ TEST(HostWithAnOlderServer, ListsThroughListAndMdtmUsesPasvSafelyAndLogsInAgainA
 // Every line of the lists (queue and log) of the host's window, read as a person would read them.
 std::vector<std::wstring> HostWindowLines() {
     std::vector<std::wstring> lines;
-    HWND host = FindWindowW(nullptr, L"FTP.API Host");
-    for (HWND child = host ? GetWindow(host, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t className[32] = {};
-        GetClassNameW(child, className, 32);
-        if (_wcsicmp(className, L"ListBox") != 0) {
-            continue;
-        }
-        const LRESULT count = SendMessageW(child, LB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            const LRESULT n = SendMessageW(child, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-            std::wstring line(n > 0 ? static_cast<size_t>(n) + 1 : 1, L'\0');
-            const LRESULT got =
-                SendMessageW(child, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
-            line.resize(got > 0 ? static_cast<size_t>(got) : 0);
-            lines.push_back(line);
+    for (const HWND list : testsupport::ChildListBoxes(FindWindowW(nullptr, L"FTP.API Host"))) {
+        for (auto& line : testsupport::ListLines(list)) {
+            lines.push_back(std::move(line));
         }
     }
     return lines;
@@ -269,7 +259,7 @@ std::vector<std::wstring> HostWindowLines() {
 // Text of two links on one line is one link to the host, whose "path" holds the second link and its
 // password. The server names that path in its refusal; the host's window shows neither password.
 TEST(HostWithAnOlderServer, AServerQuotingALinksPathShowsNoPasswordInTheHostsWindow) {
-    ASSERT_TRUE(hosttest::WaitForNoHost());
+    ASSERT_TRUE(testsupport::WaitForNoHost());
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const fs::path local = fs::path(temp) / (L"host-echo-server-" + std::to_wstring(GetCurrentProcessId()));
@@ -282,13 +272,14 @@ TEST(HostWithAnOlderServer, AServerQuotingALinksPathShowsNoPasswordInTheHostsWin
         std::wstring link = L"ftp://u:FirstSecret1@127.0.0.1:" + std::to_wstring(server.port()) +
                             L"/dir/x.bin ftp://u2:EchoSecret2@h/c.bin";
         api->AddUrlToQueue(3, link, 0, 0);
-        // The queue's one failure comes back as an error, and its text is masked like the window's lines.
+        // The failed transfer comes back as the run's error, which quotes the refusal as the window does.
         try {
             api->TransferQueue();
-            ADD_FAILURE() << "a failed download was reported as success";
+            ADD_FAILURE() << "the refused transfer was not reported";
         } catch (const common::HostError& e) {
-            EXPECT_EQ(e.Description().find(L"EchoSecret2"), std::wstring::npos) << e.what();
             EXPECT_NE(e.Description().find(L"No such file"), std::wstring::npos) << e.what();
+            EXPECT_EQ(e.Description().find(L"FirstSecret1"), std::wstring::npos) << e.what();
+            EXPECT_EQ(e.Description().find(L"EchoSecret2"), std::wstring::npos) << e.what();
         }
         std::vector<std::wstring> lines = HostWindowLines();
         bool refused = false;
@@ -299,7 +290,7 @@ TEST(HostWithAnOlderServer, AServerQuotingALinksPathShowsNoPasswordInTheHostsWin
         }
         EXPECT_TRUE(refused) << "the server's refusal is not in the log";
         api.reset();
-        EXPECT_TRUE(hosttest::WaitForNoHost());
+        EXPECT_TRUE(testsupport::WaitForNoHost());
     }
     std::error_code ignored;
     fs::remove_all(local, ignored);

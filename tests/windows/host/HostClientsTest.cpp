@@ -17,51 +17,28 @@
 #include <vector>
 
 #include "DispatchHostApi.h"
+#include "Files.h"
+#include "FtpServerInfo.h"
 #include "HostTestSupport.h"
+#include "Processes.h"
 #include "Text.h"
+#include "WinePath.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using common::HostApi;
 using common::HostError;
-using hosttest::HostProcesses;
-using hosttest::WaitForNoHost;
-using hosttest::WinePath;
+using testsupport::HostProcesses;
+using testsupport::ReadBytes;
+using testsupport::WaitForNoHost;
+using testsupport::WinePath;
+using testsupport::WriteBytes;
 
 constexpr std::int32_t kLocal = 0;
 constexpr std::int32_t kRemote = 1;
 
-struct FtpServer {
-    std::int32_t port = 0;
-    std::wstring user, password;
-    fs::path root;
-};
-
-FtpServer ReadServerInfo() {
-    const char* info = std::getenv("QV_FTP_INFO");
-    if (!info) {
-        throw std::runtime_error("QV_FTP_INFO is not set");
-    }
-    std::ifstream in(fs::path(WinePath(info)));
-    std::string port, user, password, root;
-    std::getline(in, port);
-    std::getline(in, user);
-    std::getline(in, password);
-    std::getline(in, root);
-    return FtpServer{std::stoi(port), common::FromUtf8(user), common::FromUtf8(password), fs::path(WinePath(root))};
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using FtpServer = testsupport::FtpServerInfo;
 
 // Waits for a condition that another process brings about; false if it did not come within the limit.
 template <typename Condition>
@@ -99,7 +76,7 @@ class HostClientsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(WaitForNoHost()) << "a host from an earlier test is still running";
-        server_ = ReadServerInfo();
+        server_ = testsupport::ReadFtpServerInfo();
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         unique_ = L"clients-" + common::FromUtf8(test) + L"-" + std::to_wstring(GetCurrentProcessId());
         remoteDir_ = server_.root / unique_;

@@ -19,44 +19,29 @@
 
 #include "ComHelpers.h"
 #include "DispatchHostApi.h"
+#include "Files.h"
+#include "FtpServerInfo.h"
 #include "HostTestSupport.h"
+#include "Processes.h"
 #include "Text.h"
+#include "WindowReading.h"
+#include "WinePath.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using common::HostApi;
 using common::HostError;
-using hosttest::HostProcesses;
 using hosttest::RunHost;
-using hosttest::WaitForNoHost;
-using hosttest::WinePath;
+using testsupport::HostProcesses;
+using testsupport::ReadBytes;
+using testsupport::WaitForNoHost;
+using testsupport::WinePath;
 
 constexpr std::int32_t kLocal = 0;
 constexpr std::int32_t kRemote = 1;
 
-struct FtpServer {
-    std::int32_t port = 0;
-    std::wstring user, password;
-    fs::path root;  // the server's root folder, as seen from Wine
-};
-
-FtpServer ReadServerInfo() {
-    const char* info = std::getenv("QV_FTP_INFO");
-    if (!info) {
-        throw std::runtime_error("QV_FTP_INFO is not set");
-    }
-    std::ifstream in(fs::path(WinePath(info)));
-    std::string port, user, password, root;
-    std::getline(in, port);
-    std::getline(in, user);
-    std::getline(in, password);
-    std::getline(in, root);
-    if (port.empty() || root.empty()) {
-        throw std::runtime_error("unreadable FTP server info");
-    }
-    return FtpServer{std::stoi(port), common::FromUtf8(user), common::FromUtf8(password), fs::path(WinePath(root))};
-}
+using FtpServer = testsupport::FtpServerInfo;
 
 FILETIME ToFileTime(int y, int mo, int d, int h, int mi, int s) {
     SYSTEMTIME st{};
@@ -81,13 +66,6 @@ void WriteFileWithTime(const fs::path& path, const std::string& bytes, const FIL
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     SetFileTime(h, nullptr, nullptr, &written);
     CloseHandle(h);
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Seconds since 1601 of a file's modification time.
@@ -143,7 +121,7 @@ class HostServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(WaitForNoHost()) << "a host from an earlier test is still running";
-        server_ = ReadServerInfo();
+        server_ = testsupport::ReadFtpServerInfo();
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         unique_ = L"host-" + common::FromUtf8(test) + L"-" + std::to_wstring(GetCurrentProcessId());
         remoteDir_ = server_.root / unique_;
@@ -508,21 +486,8 @@ TEST_F(HostServerTest, ShownWindowKeepsTheHostAndItsQueueAfterTheClientReleases)
 // The lines of the host window's list boxes, read as a person reads them: first the queue, then the log.
 std::vector<std::vector<std::wstring>> WindowLists() {
     std::vector<std::vector<std::wstring>> lists;
-    const HWND window = FindWindowW(L"FtpApiHostWindow", nullptr);
-    for (HWND child = window ? GetWindow(window, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t cls[32] = {};
-        GetClassNameW(child, cls, 32);
-        if (_wcsicmp(cls, L"ListBox") != 0) {
-            continue;
-        }
-        std::vector<std::wstring> lines;
-        const LRESULT count = SendMessageW(child, LB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            std::wstring line(static_cast<size_t>(SendMessageW(child, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
-            line.resize(static_cast<size_t>(SendMessageW(child, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
-            lines.push_back(line);
-        }
-        lists.push_back(lines);
+    for (const HWND list : testsupport::ChildListBoxes(FindWindowW(L"FtpApiHostWindow", nullptr))) {
+        lists.push_back(testsupport::ListLines(list));
     }
     return lists;
 }
@@ -604,16 +569,9 @@ TEST_F(HostServerTest, QueueListFollowsEveryAdditionClearAndRunInOrder) {
         api_->AddToQueue(side, L"absent" + std::to_wstring(i) + L".txt", 0, 0);
     }
     EXPECT_THROW(api_->TransferQueue(), HostError);
-    HWND log = nullptr;
-    for (HWND child = GetWindow(FindWindowW(L"FtpApiHostWindow", nullptr), GW_CHILD); child;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t cls[32] = {};
-        GetClassNameW(child, cls, 32);
-        if (_wcsicmp(cls, L"ListBox") == 0) {
-            log = child;  // the second list box is the log
-        }
-    }
-    ASSERT_NE(log, nullptr);
+    const std::vector<HWND> listBoxes = testsupport::ChildListBoxes(FindWindowW(L"FtpApiHostWindow", nullptr));
+    ASSERT_FALSE(listBoxes.empty());
+    const HWND log = listBoxes.back();  // the second list box is the log
     auto lastLineShown = [log]() {
         RECT client{};
         GetClientRect(log, &client);

@@ -1,20 +1,13 @@
-// Shared by the host tests: Wine paths, the host's process, running FtpApiHost.exe with a switch.
+// Shared by the host tests: running FtpApiHost.exe with a switch. Its processes are tests/support's
+// (Processes.h).
 #pragma once
 
 #include <windows.h>
 
-#include <chrono>
 #include <string>
-#include <vector>
 
 namespace hosttest {
 
-// A Linux path as Wine's drive Z: shows it.
-std::wstring WinePath(const std::string& unixPath);
-// Ids of the FtpApiHost.exe processes of this Wine prefix.
-std::vector<DWORD> HostProcesses();
-// Polls (the host ends asynchronously after the last release); false when one is still there after the limit.
-bool WaitForNoHost(std::chrono::seconds limit = std::chrono::seconds(20));
 // Runs the host with a command line (e.g. "/RegServer") and returns its exit code, -1 if it did not start.
 int RunHost(const std::wstring& arguments);
 

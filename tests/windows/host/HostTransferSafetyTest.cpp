@@ -18,16 +18,23 @@
 #include <vector>
 
 #include "DispatchHostApi.h"
+#include "Files.h"
+#include "FtpServerInfo.h"
 #include "HostTestSupport.h"
+#include "Processes.h"
 #include "Text.h"
+#include "WindowReading.h"
+#include "WinePath.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using common::HostApi;
 using common::HostError;
-using hosttest::WaitForNoHost;
-using hosttest::WinePath;
+using testsupport::ReadBytes;
+using testsupport::WaitForNoHost;
+using testsupport::WinePath;
+using testsupport::WriteBytes;
 
 constexpr std::int32_t kLocal = 0;
 constexpr std::int32_t kRemote = 1;
@@ -43,18 +50,6 @@ std::vector<std::string> ReadLines(const char* variable) {
         lines.push_back(line);
     }
     return lines;
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 std::string Pattern(size_t size) {
@@ -98,23 +93,8 @@ void RemoveTree(const std::wstring& dir) {
 
 // The host window's log, as a person reads it (the second list box).
 std::vector<std::wstring> HostLog() {
-    std::vector<std::wstring> lines;
-    const HWND window = FindWindowW(L"FtpApiHostWindow", nullptr);
-    int box = 0;
-    for (HWND child = window ? GetWindow(window, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t cls[32] = {};
-        GetClassNameW(child, cls, 32);
-        if (_wcsicmp(cls, L"ListBox") != 0 || ++box != 2) {
-            continue;
-        }
-        const LRESULT count = SendMessageW(child, LB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            std::wstring line(static_cast<size_t>(SendMessageW(child, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
-            line.resize(static_cast<size_t>(SendMessageW(child, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
-            lines.push_back(line);
-        }
-    }
-    return lines;
+    const std::vector<HWND> lists = testsupport::ChildListBoxes(FindWindowW(L"FtpApiHostWindow", nullptr));
+    return lists.size() >= 2 ? testsupport::ListLines(lists[1]) : std::vector<std::wstring>{};
 }
 
 size_t LinesWith(const std::vector<std::wstring>& lines, const std::wstring& part) {
@@ -178,14 +158,13 @@ class HostTransferSafetyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(WaitForNoHost()) << "a host from an earlier test is still running";
-        const std::vector<std::string> plain = ReadLines("QV_FTP_INFO");
+        const testsupport::FtpServerInfo plain = testsupport::ReadFtpServerInfo();
         const std::vector<std::string> scripted = ReadLines("QV_SCRIPTED_FTP_INFO");
-        ASSERT_GE(plain.size(), 4u);
         ASSERT_GE(scripted.size(), 2u);
-        plainPort_ = std::stoi(plain[0]);
-        plainUser_ = common::FromUtf8(plain[1]);
-        plainPassword_ = common::FromUtf8(plain[2]);
-        plainRoot_ = fs::path(WinePath(plain[3]));
+        plainPort_ = plain.port;
+        plainUser_ = plain.user;
+        plainPassword_ = plain.password;
+        plainRoot_ = plain.root;
         scriptedPort_ = std::stoi(scripted[0]);
         scriptedRoot_ = fs::path(WinePath(scripted[1]));
         disks_ = ReadLines("QV_SCRIPTED_FTP_DISKS");

@@ -3,7 +3,9 @@
 #include "TextFit.h"
 
 #include "MainWindow.h"
+#include "MessageLoop.h"
 #include "SettingsDialog.h"
+#include "WindowReading.h"
 #include "fakes/FakeHost.h"
 #include "native/flingpad/FlingpadFakes.h"
 
@@ -27,18 +29,8 @@ TEST_F(TextFit, TheDropWindowAndItsSettingsDialogShowEveryCaptionWhole) {
         }
 
         bool seen = false;
-        RunFromMessageLoop([&] {
-            HWND dialog = nullptr;
-            EnumThreadWindows(
-                GetCurrentThreadId(),
-                [](HWND hwnd, LPARAM found) -> BOOL {
-                    if (TextOf(hwnd) == L"Settings") {
-                        *reinterpret_cast<HWND*>(found) = hwnd;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&dialog));
+        testsupport::RunFromMessageLoop([&] {
+            const HWND dialog = testsupport::FindThreadDialog(GetCurrentThreadId(), L"Settings");
             if (dialog) {
                 seen = true;
                 clipped = Clipped(dialog, L"flingpad-settings");

@@ -6,17 +6,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Picture.h"
 #include "Text.h"
 #include "WindowHelpers.h"
+#include "WindowReading.h"
 
 namespace layout {
 namespace {
-
-std::wstring ClassOf(HWND hwnd) {
-    wchar_t name[64] = {};
-    GetClassNameW(hwnd, name, 64);
-    return name;
-}
 
 // What a caption needs and what its control offers, in pixels.
 struct Fit {
@@ -29,11 +25,11 @@ struct Fit {
 // Measures the caption of a label, check box, option button or push button the way the control lays it out.
 // Other controls (text boxes, lists, the lines) have nothing to measure.
 bool Measure(HWND control, Fit& fit) {
-    fit.text = TextOf(control);
+    fit.text = testsupport::WindowText(control);
     if (fit.text.empty()) {
         return false;
     }
-    const std::wstring kind = ClassOf(control);
+    const std::wstring kind = testsupport::ClassName(control);
     const LONG style = GetWindowLongW(control, GWL_STYLE);
     RECT client{};
     GetClientRect(control, &client);
@@ -81,68 +77,11 @@ bool Measure(HWND control, Fit& fit) {
 // failure reports can be seen.
 void SavePicture(HWND window, const std::wstring& name) {
     CreateDirectoryW(LAYOUT_ARTIFACTS, nullptr);
-    const std::wstring path =
-        std::wstring(LAYOUT_ARTIFACTS) + L"\\" + name + L"-" + std::to_wstring(common::win::ScreenDpi()) + L"dpi.bmp";
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    // Wine's PrintWindow leaves out the child controls, so the picture is what the screen shows of the
-    // window, brought to the front first.
-    // A window just shown is mapped and framed by the display a little later; the picture waits for that.
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    for (int i = 0; i < 10; ++i) {
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-        common::win::PumpPaintMessages();
-        Sleep(30);
-    }
-    const BOOL printed = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT);
-    SelectObject(memory, old);
-
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = BI_RGB;
-    const DWORD stride = ((static_cast<DWORD>(width) * 3 + 3) & ~3u);
-    std::vector<BYTE> pixels(stride * static_cast<DWORD>(height));
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
-              DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    if (!printed) {
-        return;
-    }
-
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    DWORD written = 0;
-    WriteFile(out, &file, sizeof file, &written, nullptr);
-    WriteFile(out, &info, sizeof info, &written, nullptr);
-    WriteFile(out, pixels.data(), static_cast<DWORD>(pixels.size()), &written, nullptr);
-    CloseHandle(out);
+    testsupport::SaveWindowPicture(window, std::wstring(LAYOUT_ARTIFACTS) + L"\\" + name + L"-" +
+                                               std::to_wstring(common::win::ScreenDpi()) + L"dpi.bmp");
 }
 
 }  // namespace
-
-std::wstring TextOf(HWND hwnd) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 std::vector<std::string> Clipped(HWND window, const std::wstring& name) {
     SavePicture(window, name);
@@ -182,20 +121,6 @@ std::string Lines(const std::vector<std::string>& lines) {
         text += "\n  " + line;
     }
     return text;
-}
-
-namespace {
-std::function<void()> pendingAction;
-void CALLBACK RunPending(HWND, UINT, UINT_PTR timer, DWORD) {
-    KillTimer(nullptr, timer);
-    auto action = std::move(pendingAction);
-    action();
-}
-}  // namespace
-
-void RunFromMessageLoop(std::function<void()> action) {
-    pendingAction = std::move(action);
-    SetTimer(nullptr, 0, 50, RunPending);
 }
 
 void TextFit::SetUp() {

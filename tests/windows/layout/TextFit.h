@@ -16,9 +16,6 @@ namespace layout {
 // in the artifacts folder, named after `name` and the DPI.
 std::vector<std::string> Clipped(HWND window, const std::wstring& name);
 std::string Lines(const std::vector<std::string>& lines);
-std::wstring TextOf(HWND hwnd);
-// Runs `action` once the current thread's message loop (a modal dialog's, say) is running.
-void RunFromMessageLoop(std::function<void()> action);
 
 class TextFit : public ::testing::Test {
 protected:

@@ -5,7 +5,6 @@
 
 #include <msi.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -20,10 +19,17 @@
 #include <vector>
 
 #include "ControlIds.h"
+#include "Files.h"
+#include "FtpServerInfo.h"
+#include "Processes.h"
 #include "Text.h"
 #include "WindowDriver.h"
+#include "WindowReading.h"
+#include "WinePath.h"
 
 namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 namespace {
 
@@ -33,45 +39,9 @@ constexpr wchar_t kUpgradeCode[] = L"{F93D7519-0FDF-455B-8FF0-21CBF4386596}";
 constexpr wchar_t kHostClsid[] = L"{EFF0875C-6F10-4852-854F-1989567505BD}";
 constexpr wchar_t kProgramVersion[] = L"1.00";
 
-// "/a/b" as Wine sees it.
-fs::path WinePath(const std::string& unixPath) {
-    std::wstring p = L"Z:" + common::FromUtf8(unixPath);
-    std::replace(p.begin(), p.end(), L'/', L'\\');
-    return fs::path(p);
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-DWORD RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 120000) {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::wstring cmd = commandLine;
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        return static_cast<DWORD>(-1);
-    }
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-        GetExitCodeProcess(pi.hProcess, &code);
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
-}
-
 // The package the build made in `folder` (its name carries the version).
 fs::path PackageIn(const char* unixFolder) {
-    for (const auto& entry : fs::directory_iterator(WinePath(unixFolder))) {
+    for (const auto& entry : fs::directory_iterator(fs::path(testsupport::WinePath(unixFolder)))) {
         if (entry.path().extension() == L".msi") {
             return entry.path();
         }
@@ -80,7 +50,7 @@ fs::path PackageIn(const char* unixFolder) {
 }
 
 DWORD Msiexec(const std::wstring& action, const fs::path& package) {
-    return RunAndWait(L"msiexec " + action + L" \"" + package.wstring() + L"\" /qn");
+    return testsupport::RunAndWait(L"msiexec " + action + L" \"" + package.wstring() + L"\" /qn", 120000);
 }
 
 fs::path KnownFolder(REFKNOWNFOLDERID id) {
@@ -199,18 +169,7 @@ std::set<std::wstring> Subkeys(HKEY root, const std::wstring& key) {
 }
 
 bool ProcessRunning(const wchar_t* exe) {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
-        found = _wcsicmp(entry.szExeFile, exe) == 0;
-    }
-    CloseHandle(snapshot);
-    return found;
+    return !testsupport::ProcessesNamed(exe).empty();
 }
 
 // Closes the host's window, as a user would, and waits for the host to end.
@@ -225,31 +184,6 @@ bool EndHost() {
         Sleep(100);
     }
     return false;
-}
-
-struct Server {
-    int port = 0;
-    std::wstring user, password;
-    fs::path root;
-};
-
-Server FtpServer() {
-    Server s;
-    const char* info = std::getenv("QV_FTP_INFO");
-    if (!info) {
-        return s;
-    }
-    std::ifstream in(WinePath(info));
-    std::string port, user, password, root;
-    std::getline(in, port);
-    std::getline(in, user);
-    std::getline(in, password);
-    std::getline(in, root);
-    s.port = port.empty() ? 0 : std::stoi(port);
-    s.user = common::FromUtf8(user);
-    s.password = common::FromUtf8(password);
-    s.root = WinePath(root);
-    return s;
 }
 
 // Starts a program from the Start menu's folder of work (not its own), waits for its window and returns it.
@@ -282,7 +216,7 @@ protected:
         ASSERT_FALSE(older_.empty()) << "no package in " << OLDER_PACKAGE_DIR;
         // Every test starts with nothing installed and no settings left from another.
         for (const auto& product : InstalledProducts()) {
-            RunAndWait(L"msiexec /x " + product + L" /qn");
+            testsupport::RunAndWait(L"msiexec /x " + product + L" /qn", 120000);
         }
         ASSERT_TRUE(InstalledProducts().empty());
         fs::remove_all(InstallDir());
@@ -313,15 +247,15 @@ protected:
 };
 
 TEST_F(Package, InstallsForTheUserMirrorsThroughTheRegisteredHostAndUninstallsLeavingTheSettings) {
-    const Server server = FtpServer();
-    ASSERT_NE(server.port, 0) << "QV_FTP_INFO names no running FTP server";
+    const testsupport::FtpServerInfo server = testsupport::ReadFtpServerInfo();
     ASSERT_EQ(Msiexec(L"/i", current_), 0u);
 
     const fs::path dir = InstallDir();
     for (const wchar_t* file : {L"Twinnel.exe", L"Flingpad.exe", L"FtpApiHost.exe", L"README.txt"}) {
         EXPECT_TRUE(fs::exists(dir / file)) << common::ToUtf8(file) << " is not installed";
     }
-    EXPECT_EQ(fs::exists(dir / L"FtpApiClient.dll"), fs::exists(WinePath(BUILD_HOST_DIR) / L"FtpApiClient.dll"));
+    EXPECT_EQ(fs::exists(dir / L"FtpApiClient.dll"),
+              fs::exists(fs::path(testsupport::WinePath(BUILD_HOST_DIR)) / L"FtpApiClient.dll"));
     EXPECT_TRUE(fs::exists(KnownFolder(FOLDERID_Programs) / L"Twinnel.lnk"));
     EXPECT_TRUE(fs::exists(KnownFolder(FOLDERID_Programs) / L"Flingpad.lnk"));
 
@@ -346,7 +280,7 @@ TEST_F(Package, InstallsForTheUserMirrorsThroughTheRegisteredHostAndUninstallsLe
     const std::wstring userClasses = L"Software\\Classes\\";
     const auto userClassesBefore = Subkeys(HKEY_CURRENT_USER, userClasses + L"CLSID");
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userClasses + L"FTP.API"));
-    ASSERT_EQ(RunAndWait(L"\"" + (dir / L"FtpApiHost.exe").wstring() + L"\" /RegServer"), 0u);
+    ASSERT_EQ(testsupport::RunAndWait(L"\"" + (dir / L"FtpApiHost.exe").wstring() + L"\" /RegServer", 120000), 0u);
     std::vector<std::wstring> written = {L"FTP.API"};
     for (const auto& clsid : Subkeys(HKEY_CURRENT_USER, userClasses + L"CLSID")) {
         if (!userClassesBefore.count(clsid)) {
@@ -401,8 +335,8 @@ TEST_F(Package, InstallsForTheUserMirrorsThroughTheRegisteredHostAndUninstallsLe
         bool done = false;
         size_t seen = 0;
         for (const DWORD start = GetTickCount(); !done && GetTickCount() - start < 300000;) {
-            if (HWND box = driver::FindMessageBox(pi.dwProcessId, L"Twinnel")) {
-                messages.push_back(driver::MessageBoxText(box));
+            if (HWND box = testsupport::FindMessageBox(pi.dwProcessId, L"Twinnel")) {
+                messages.push_back(testsupport::MessageBoxText(box));
                 driver::PressOk(box);
                 Sleep(300);
             }
@@ -410,7 +344,7 @@ TEST_F(Package, InstallsForTheUserMirrorsThroughTheRegisteredHostAndUninstallsLe
         }
         EXPECT_TRUE(done) << "the run did not end";
         EXPECT_TRUE(messages.empty()) << common::ToUtf8(messages.empty() ? L"" : messages[0]);
-        const auto log = driver::ListLines(list);
+        const auto log = testsupport::ListLines(list);
         EXPECT_NE(std::find(log.begin(), log.end(), L"Actual file transfer..."), log.end());
         CloseProgram(window, pi);
     }

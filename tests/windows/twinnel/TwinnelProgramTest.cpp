@@ -17,7 +17,7 @@ protected:
         folder_ = FreshTestFolder();
         exe_ = folder_ + L"\\Twinnel.exe";
         // A copy of the program, so that its settings file lands in this test's folder.
-        ASSERT_TRUE(CopyFileW(WinPath(TWINNEL_EXE).c_str(), exe_.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(WinePath(TWINNEL_EXE).c_str(), exe_.c_str(), FALSE));
     }
     void TearDown() override {
         if (process_.hProcess) {
@@ -76,7 +76,7 @@ protected:
         }
     }
     bool Ended() { return WaitForSingleObject(process_.hProcess, 20000) == WAIT_OBJECT_0; }
-    std::string Ini() const { return ReadFileBytes(folder_ + L"\\Mirror.Ini"); }
+    std::string Ini() const { return ReadBytes(folder_ + L"\\Mirror.Ini"); }
 
     std::wstring folder_;
     std::wstring exe_;
@@ -120,9 +120,10 @@ TEST_F(TwinnelProgramTest, CarriesItsIconVersionAndManifest) {
 }
 
 TEST_F(TwinnelProgramTest, OpensWithItsSettingsAndLooksAsDesigned) {
-    WriteFileBytes(folder_ + L"\\Mirror.Ini",
+    ASSERT_TRUE(
+        WriteBytes(folder_ + L"\\Mirror.Ini",
                    "[Settings]\r\nLocalDir=C:\\site\r\noptMirror=True\r\nHost=ftp.example.org\r\nPort=2121\r\n"
-                   "Username=webmaster\r\nPassword=plain\r\nRemoteDir=/www/\r\nRecursive=1\r\nIgnoreDates=2\r\n");
+                   "Username=webmaster\r\nPassword=plain\r\nRemoteDir=/www/\r\nRecursive=1\r\nIgnoreDates=2\r\n"));
     Start();
     auto texts = FieldTexts(hwnd_);
     texts.at(4).clear();  // a password box is not readable from another program on Windows (Wine allows it)
@@ -135,7 +136,8 @@ TEST_F(TwinnelProgramTest, OpensWithItsSettingsAndLooksAsDesigned) {
 
     SendMessageTimeoutW(hwnd_, WM_NULL, 0, 0, SMTO_BLOCK, 5000, nullptr);
     Sleep(300);  // let the first paint finish before the picture is taken
-    const Picture picture = SaveWindowPicture(hwnd_, WinPath(TWINNEL_ARTIFACTS) + L"\\twinnel-program.bmp");
+    const Picture picture = TakePicture(hwnd_);
+    EXPECT_TRUE(SaveBitmap(picture, WinePath(TWINNEL_ARTIFACTS) + L"\\twinnel-program.bmp"));
     ASSERT_GT(picture.width, 0);
     // Line1 runs along y = 540 twips: the window text colour there, the window's face colour just below it.
     RECT window{};

@@ -57,7 +57,7 @@ protected:
     }
     void AltKey(wchar_t c) { Key(WM_SYSCHAR, c, LPARAM{1} << 29); }
     int FocusId() const { return GetDlgCtrlID(GetFocus()); }
-    std::string Ini() const { return ReadFileBytes(folder_ + L"\\Mirror.Ini"); }
+    std::string Ini() const { return ReadBytes(folder_ + L"\\Mirror.Ini"); }
 
     fakes::FakeHost host_;
     common::win::Win32ProfileFile profile_;
@@ -68,7 +68,10 @@ protected:
     HWND hwnd_ = nullptr;
 };
 
-TEST_F(TwinnelWindowTest, LaysOutTheDesignInTwipsAtTheScreensDpi) {
+// Where each control sits is the layout table's business, and tests/windows/layout checks that every caption
+// fits its control and every control its window at 96 and 120 DPI; here the window's own size and place, its
+// fonts and its separator lines as the screen's DPI turns twips and points into pixels.
+TEST_F(TwinnelWindowTest, SizesTheWindowFontsAndLinesAtTheScreensDpi) {
     Open();
     EXPECT_EQ(WindowText(hwnd_), L"Quorvel - Twinnel!");
     RECT client{};
@@ -80,41 +83,68 @@ TEST_F(TwinnelWindowTest, LaysOutTheDesignInTwipsAtTheScreensDpi) {
     EXPECT_EQ(origin.x, Px(1815));
     EXPECT_EQ(origin.y, Px(1875));
 
+    const int dpi = common::win::ScreenDpi();
+    const struct {
+        int id;
+        LONG height;
+        bool bold;
+    } fonts[] = {{kLblLocalPc, -std::lround(12 * dpi / 72.0), true},
+                 {kLblRemoteHost, -std::lround(12 * dpi / 72.0), true},
+                 {kLblHostName, -std::lround(8.25 * dpi / 72.0), false},
+                 {kLabel2, -std::lround(8.25 * dpi / 72.0), false}};
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(f.id);
+        LOGFONTW lf{};
+        ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Item(f.id), WM_GETFONT, 0, 0)), sizeof(lf), &lf));
+        EXPECT_STREQ(lf.lfFaceName, L"Arial");
+        EXPECT_EQ(lf.lfHeight, f.height);
+        EXPECT_EQ(lf.lfWeight >= FW_BOLD, f.bold);
+    }
+    for (const int id : {kLine1, kLine2, kLine4, kLine3}) {
+        SCOPED_TRACE(id);
+        const RECT rc = ClientRectInParent(Item(id));
+        EXPECT_EQ(rc.bottom - rc.top, 1);  // a one-pixel bar at any DPI
+        EXPECT_GT(rc.right - rc.left, 0);
+    }
+}
+
+// What each control is, says and does, in creation order: the order the dialog manager tabs through and
+// looks up access keys in.
+TEST_F(TwinnelWindowTest, CreatesTheControlsInTabOrderWithTheirCaptionsAndStyles) {
+    Open();
     const struct {
         int id;
         const wchar_t* className;
-        const wchar_t* text;
-        int left, top, width, height;  // width 0: sizes itself to its caption
-        DWORD style;                   // bits that must be set
+        const wchar_t* text;  // nullptr: set from the settings, or a long text checked below
+        DWORD style;          // bits that must be set
     } controls[] = {
-        {kLblLocalDirectory, L"Static", L"&Local Directory:", 180, 780, 0, 0, 0},
-        {kTxtLocalDir, L"Edit", nullptr, 1620, 720, 3135, 285, ES_AUTOHSCROLL | WS_TABSTOP},
-        {kOptLocalToRemote, L"Button", L"Mirror L&OCAL to REMOTE", 1620, 1140, 2955, 255, BS_AUTORADIOBUTTON},
-        {kOptRemoteToLocal, L"Button", L"Mirror R&EMOTE to LOCAL", 1620, 1380, 2955, 255, BS_AUTORADIOBUTTON},
-        {kLblHostName, L"Static", L"&Host Name:", 180, 2400, 0, 0, 0},
-        {kTxtHostName, L"Edit", nullptr, 1560, 2340, 3135, 285, WS_TABSTOP},
-        {kLblPort, L"Static", L"&Port:", 180, 2760, 0, 0, 0},
-        {kTxtPort, L"Edit", nullptr, 1560, 2700, 3135, 285, WS_TABSTOP},
-        {kLblUserName, L"Static", L"&User Name:", 180, 3060, 0, 0, 0},
-        {kTxtUserName, L"Edit", nullptr, 1560, 3060, 3135, 255, WS_TABSTOP},
-        {kLblPassword, L"Static", L"&Password:", 180, 3420, 0, 0, 0},
-        {kTxtPassword, L"Edit", nullptr, 1560, 3420, 3135, 255, ES_PASSWORD | WS_TABSTOP},
-        {kLblRemoteDirectory, L"Static", L"&Remote Directory:", 180, 3780, 0, 0, 0},
-        {kTxtRemoteDir, L"Edit", nullptr, 1560, 3780, 3135, 255, WS_TABSTOP},
-        {kChkRecursive, L"Button", L"&Transfer files also in all subdirectories (recursive)", 180, 4380, 6135, 195,
-         BS_3STATE | WS_TABSTOP},
+        {kLblLocalDirectory, L"Static", L"&Local Directory:", 0},
+        {kTxtLocalDir, L"Edit", nullptr, ES_AUTOHSCROLL | WS_TABSTOP},
+        {kOptLocalToRemote, L"Button", L"Mirror L&OCAL to REMOTE", BS_AUTORADIOBUTTON},
+        {kOptRemoteToLocal, L"Button", L"Mirror R&EMOTE to LOCAL", BS_AUTORADIOBUTTON},
+        {kLblHostName, L"Static", L"&Host Name:", 0},
+        {kTxtHostName, L"Edit", nullptr, WS_TABSTOP},
+        {kLblPort, L"Static", L"&Port:", 0},
+        {kTxtPort, L"Edit", nullptr, WS_TABSTOP},
+        {kLblUserName, L"Static", L"&User Name:", 0},
+        {kTxtUserName, L"Edit", nullptr, WS_TABSTOP},
+        {kLblPassword, L"Static", L"&Password:", 0},
+        {kTxtPassword, L"Edit", nullptr, ES_PASSWORD | WS_TABSTOP},
+        {kLblRemoteDirectory, L"Static", L"&Remote Directory:", 0},
+        {kTxtRemoteDir, L"Edit", nullptr, WS_TABSTOP},
+        {kChkRecursive, L"Button", L"&Transfer files also in all subdirectories (recursive)", BS_3STATE | WS_TABSTOP},
         {kChkIgnoreDates, L"Button", L"&Ignore file dates, transfer file if it does not exist or size is different",
-         180, 4620, 6135, 255, BS_3STATE | WS_TABSTOP},
-        {kLstMsg, L"ListBox", L"", 180, 6360, 6135, 1305, WS_TABSTOP},
-        {kCmdTwinnel, L"Button", L"Mirror NOW!", 5100, 540, 1215, 375, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {kCmdExit, L"Button", L"Exit", 5100, 1020, 1215, 375, WS_TABSTOP},
-        {kLblLocalPc, L"Static", L"Local PC", 180, 240, 0, 0, 0},
-        {kLblRemoteHost, L"Static", L"Remote Host", 180, 1800, 0, 0, 0},
-        {kLabel2, L"Static", nullptr, 180, 5100, 6135, 1155, SS_NOPREFIX},  // six lines of text
-        {kLine1, L"Static", L"", 180, 540, 4740 - 180, 0, 0},
-        {kLine2, L"Static", L"", 180, 2100, 4740 - 180, 0, 0},
-        {kLine4, L"Static", L"", 180, 4260, 6300 - 180, 0, 0},
-        {kLine3, L"Static", L"", 180, 4980, 6300 - 180, 0, 0},
+         BS_3STATE | WS_TABSTOP},
+        {kLstMsg, L"ListBox", L"", WS_TABSTOP},
+        {kCmdTwinnel, L"Button", L"Mirror NOW!", BS_DEFPUSHBUTTON | WS_TABSTOP},
+        {kCmdExit, L"Button", L"Exit", WS_TABSTOP},
+        {kLblLocalPc, L"Static", L"Local PC", 0},
+        {kLblRemoteHost, L"Static", L"Remote Host", 0},
+        {kLabel2, L"Static", nullptr, SS_NOPREFIX},
+        {kLine1, L"Static", L"", 0},
+        {kLine2, L"Static", L"", 0},
+        {kLine4, L"Static", L"", 0},
+        {kLine3, L"Static", L"", 0},
     };
     std::vector<int> zOrder;
     for (HWND child = GetWindow(hwnd_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -130,13 +160,6 @@ TEST_F(TwinnelWindowTest, LaysOutTheDesignInTwipsAtTheScreensDpi) {
         if (c.text) {
             EXPECT_EQ(WindowText(control), c.text);
         }
-        const RECT rc = ClientRectInParent(control);
-        EXPECT_EQ(rc.left, Px(c.left));
-        EXPECT_EQ(rc.top, Px(c.top));
-        if (c.width) {
-            EXPECT_EQ(rc.right - rc.left, Px(c.width));
-            EXPECT_EQ(rc.bottom - rc.top, c.height ? Px(c.height) : 1);
-        }
         const DWORD style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
         EXPECT_EQ(style & c.style, c.style);
         EXPECT_TRUE(style & WS_VISIBLE);
@@ -146,23 +169,6 @@ TEST_F(TwinnelWindowTest, LaysOutTheDesignInTwipsAtTheScreensDpi) {
     EXPECT_EQ(SendMessageW(Item(kTxtPassword), EM_GETPASSWORDCHAR, 0, 0), L'*');
     EXPECT_EQ(GetWindowLongW(Item(kLstMsg), GWL_STYLE) & LBS_SORT, 0);
     EXPECT_TRUE(WindowText(Item(kLabel2)).rfind(L"This Quorvel Plug-In copies new and updated files", 0) == 0);
-
-    const int dpi = common::win::ScreenDpi();
-    const struct {
-        int id;
-        LONG height;
-        bool bold;
-    } fonts[] = {{kLblLocalPc, -std::lround(12 * dpi / 72.0), true},
-                 {kLblRemoteHost, -std::lround(12 * dpi / 72.0), true},
-                 {kLblHostName, -std::lround(8.25 * dpi / 72.0), false},
-                 {kLabel2, -std::lround(8.25 * dpi / 72.0), false}};
-    for (const auto& f : fonts) {
-        LOGFONTW lf{};
-        ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Item(f.id), WM_GETFONT, 0, 0)), sizeof(lf), &lf));
-        EXPECT_STREQ(lf.lfFaceName, L"Arial");
-        EXPECT_EQ(lf.lfHeight, f.height);
-        EXPECT_EQ(lf.lfWeight >= FW_BOLD, f.bold);
-    }
 }
 
 TEST_F(TwinnelWindowTest, OpensWithTheDefaultsAndSavesNineKeysProtected) {
@@ -192,8 +198,9 @@ TEST_F(TwinnelWindowTest, OpensWithTheDefaultsAndSavesNineKeysProtected) {
 }
 
 TEST_F(TwinnelWindowTest, RestoresAPlainPasswordAndAGrayedBox) {
-    WriteFileBytes(folder_ + L"\\Mirror.Ini",
-                   "[Settings]\r\nPassword=plain pass\r\noptMirror=true\r\nRecursive=2\r\nIgnoreDates=word\r\n");
+    ASSERT_TRUE(
+        WriteBytes(folder_ + L"\\Mirror.Ini",
+                   "[Settings]\r\nPassword=plain pass\r\noptMirror=true\r\nRecursive=2\r\nIgnoreDates=word\r\n"));
     Open();
     EXPECT_EQ(WindowText(Item(kTxtPassword)), L"plain pass");
     EXPECT_EQ(IsDlgButtonChecked(hwnd_, kOptRemoteToLocal), BST_CHECKED);
@@ -221,7 +228,8 @@ TEST_F(TwinnelWindowTest, MirrorsWhenTheButtonIsPressedAndLogsEachStep) {
     EXPECT_TRUE(IsWindowEnabled(Item(kCmdTwinnel)));
     EXPECT_TRUE(IsWindowEnabled(Item(kCmdExit)));
     // The window after a run, kept as a test artefact.
-    const Picture picture = SaveWindowPicture(hwnd_, WinPath(TWINNEL_ARTIFACTS) + L"\\twinnel-after-run.bmp");
+    const Picture picture = TakePicture(hwnd_);
+    EXPECT_TRUE(SaveBitmap(picture, WinePath(TWINNEL_ARTIFACTS) + L"\\twinnel-after-run.bmp"));
     EXPECT_GT(picture.width, Px(6510));
 }
 
@@ -301,7 +309,7 @@ TEST_F(TwinnelWindowTest, CloseExitOrEscapeDuringARunCancelItAndClose) {
         EXPECT_TRUE(host.transferred.empty());
         EXPECT_TRUE(host.exited);
         EXPECT_TRUE(host.listeners.empty());
-        EXPECT_EQ(IniKeys(ReadFileBytes(folder + L"\\Mirror.Ini")).size(), 9u);
+        EXPECT_EQ(IniKeys(ReadBytes(folder + L"\\Mirror.Ini")).size(), 9u);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {  // the closed window's WM_QUIT
         }

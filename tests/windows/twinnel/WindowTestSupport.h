@@ -1,8 +1,14 @@
-// What the Windows tests of the mirror window share: Unix build paths as Windows paths, a folder per test,
-// answering message boxes from a second thread, reading windows and lists, and saving a picture of a window.
+// What the Windows tests of the mirror window share: a folder per test, its settings file, the window's fields
+// and answering message boxes from a second thread. Wine paths, reading windows and pictures are
+// tests/support's.
 #pragma once
 
 #include "WindowsNoCopyFileMacro.h"
+
+#include "Files.h"
+#include "Picture.h"
+#include "WinePath.h"
+#include "WindowReading.h"
 
 #include <atomic>
 #include <mutex>
@@ -12,19 +18,22 @@
 
 namespace twinnel::testing {
 
-// "/work/x/y" as Wine sees it: "Z:\work\x\y".
-std::wstring WinPath(const std::string& unixPath);
+using testsupport::ClassName;
+using testsupport::ListLines;
+using testsupport::Picture;
+using testsupport::ReadBytes;
+using testsupport::SaveBitmap;
+using testsupport::TakePicture;
+using testsupport::WindowText;
+using testsupport::WinePath;
+using testsupport::WriteBytes;
+
 // An empty folder below the artifacts folder, named after the running test.
 std::wstring FreshTestFolder(const std::wstring& suffix = L"");
-std::string ReadFileBytes(const std::wstring& path);
-void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 // The value of key in section [Settings] of an INI file's text, or "<missing>".
 std::string IniValue(const std::string& text, const std::string& key);
 std::vector<std::string> IniKeys(const std::string& text);
 
-std::wstring WindowText(HWND hwnd);
-std::wstring ClassName(HWND hwnd);
-std::vector<std::wstring> ListLines(HWND list);
 // The six text boxes of the mirror window, in the order of its settings: local directory, host, port, user
 // name, password, remote directory.
 std::vector<std::wstring> FieldTexts(HWND window);
@@ -55,15 +64,5 @@ private:
     std::vector<Box> boxes_;
     std::thread thread_;
 };
-
-// Copies what the screen shows of the window into a 24-bit .bmp file; returns the pixels (bottom-up rows,
-// BGR) so that tests can look at them.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> bgr;   // rows padded to 4 bytes, bottom-up
-    COLORREF At(int x, int y) const;  // y from the top
-};
-Picture SaveWindowPicture(HWND window, const std::wstring& path);
 
 }  // namespace twinnel::testing

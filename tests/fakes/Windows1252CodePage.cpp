@@ -4,9 +4,11 @@
 #include <array>
 #include <memory>
 
-#include "SettingsStore.h"
+#include "PortableProfile.h"
 
-namespace common {
+namespace fakes {
+
+using common::CodePage;
 
 namespace {
 
@@ -64,4 +66,4 @@ std::unique_ptr<CodePage> MakeWindows1252CodePage() {
     return std::make_unique<Windows1252CodePage>();
 }
 
-}  // namespace common
+}  // namespace fakes

@@ -12,10 +12,14 @@
 #include <vector>
 #include <system_error>
 
-#include "SettingsStore.h"
+#include "PortableProfile.h"
 #include "Text.h"
 
-namespace common {
+namespace fakes {
+
+using common::CodePage;
+using common::ProfileFile;
+using common::ToUtf8;
 
 namespace {
 
@@ -323,4 +327,4 @@ std::unique_ptr<ProfileFile> MakePortableProfileFile() {
     return std::make_unique<PortableProfileFile>();
 }
 
-}  // namespace common
+}  // namespace fakes
