@@ -20,7 +20,9 @@
 #include "ComHelpers.h"
 #include "HostMarshal.h"
 #include "HostTestSupport.h"
+#include "Processes.h"
 #include "Text.h"
+#include "WinePath.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ std::wstring RegisteredClient(const wchar_t* name = nullptr) {
 }
 
 fs::path HostExe() {
-    return fs::path(hosttest::WinePath(FTPAPIHOST_EXE));
+    return fs::path(testsupport::WinePath(FTPAPIHOST_EXE));
 }
 
 struct Outcome {
@@ -91,7 +93,7 @@ protected:
         if (const char* helper = std::getenv("FTPAPIHOST_CLIENT_HELPER"); helper && std::string(helper) == "0") {
             GTEST_SKIP() << "the in-process helper is switched off for this run";
         }
-        ASSERT_TRUE(hosttest::WaitForNoHost());
+        ASSERT_TRUE(testsupport::WaitForNoHost());
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -106,7 +108,7 @@ protected:
     }
     void TearDown() override {
         dispatch_.reset();
-        EXPECT_TRUE(hosttest::WaitForNoHost());
+        EXPECT_TRUE(testsupport::WaitForNoHost());
         SetEnvironmentVariableW(L"FTPAPIHOST_ROUNDTRIPS", nullptr);
         SetEnvironmentVariableW(L"FTPAPIHOST_TRACE", nullptr);
         std::error_code ignored;
@@ -487,7 +489,7 @@ TEST_F(ClientHelperTest, WithoutAUsableHelperTheHostMarshalsTheStandardWay) {
         EXPECT_EQ(names.size(), 3u);
         EXPECT_EQ(RoundTrips(), before + 1 + 4 * names.size()) << "every call goes to the host";
         dispatch_.reset();
-        ASSERT_TRUE(hosttest::WaitForNoHost());
+        ASSERT_TRUE(testsupport::WaitForNoHost());
         copy.reset();
         std::error_code ignored;
         fs::remove_all(folder_ / L"copy", ignored);
