@@ -13,6 +13,7 @@
 
 #include "Convert.h"
 #include "FlingpadViews.h"
+#include "fakes/PortableProfile.h"
 #include "HostApi.h"
 #include "SettingsStore.h"
 
@@ -55,7 +56,7 @@ public:
     std::vector<std::pair<std::wstring, std::wstring>> writes;
 
 protected:
-    std::unique_ptr<common::CodePage> ansi_ = common::MakeWindows1252CodePage();
+    std::unique_ptr<common::CodePage> ansi_ = fakes::MakeWindows1252CodePage();
 };
 
 // The settings store both programs use, on the file above; its messages are kept in messages. It starts
