@@ -11,7 +11,16 @@ DWORD RunAndWait(const std::wstring& commandLine, DWORD timeoutMs) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    // Under a heavily loaded machine Wine now and then fails to start a program at the first try.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        line = commandLine;
+        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+        if (!started) {
+            Sleep(1000);
+        }
+    }
+    if (!started) {
         return static_cast<DWORD>(-1);
     }
     DWORD code = STILL_ACTIVE;
