@@ -10,8 +10,8 @@ scripts/setup.sh
 status=0
 
 echo "== C++ formatting (.clang-format)"
-# Reported only until the tree is formatted as a whole.
-scripts/check-format.sh || echo "   (not counted as a failure yet)"
+# A file that differs fails the run, but the builds and suites still run so that every finding shows at once.
+scripts/check-format.sh || status=1
 
 build_preset native "the native tests (Linux, with sanitizers)" "1 to 2 minutes"
 build_preset windows "the Windows programs and their tests (MinGW-w64)" "2 to 4 minutes"

@@ -148,7 +148,9 @@ public:
         Args a;
         Call(L"ExitApp", a);
     }
-    std::int32_t ConnectEx(std::wstring& host, std::int32_t& port, std::wstring& user,
+    std::int32_t ConnectEx(std::wstring& host,
+                           std::int32_t& port,
+                           std::wstring& user,
                            std::wstring& password) override {
         Args a;
         a.RefStr(host);
@@ -217,8 +219,13 @@ public:
         auto r = Call(L"GetDirItem", a);
         return ToText(r);
     }
-    void GetDateComponents(std::wstring& date, std::int32_t& year, std::int32_t& month, std::int32_t& day,
-                           std::int32_t& hour, std::int32_t& minute, std::int32_t& second) override {
+    void GetDateComponents(std::wstring& date,
+                           std::int32_t& year,
+                           std::int32_t& month,
+                           std::int32_t& day,
+                           std::int32_t& hour,
+                           std::int32_t& minute,
+                           std::int32_t& second) override {
         Args a;
         a.RefStr(date);
         a.RefI4(year);
@@ -267,8 +274,12 @@ public:
         Args a;
         Call(L"TransferQueue", a);
     }
-    std::int32_t SeparateURLComponents(std::wstring& url, std::wstring& host, std::int32_t& port, std::wstring& user,
-                                       std::wstring& password, std::wstring& directory,
+    std::int32_t SeparateURLComponents(std::wstring& url,
+                                       std::wstring& host,
+                                       std::int32_t& port,
+                                       std::wstring& user,
+                                       std::wstring& password,
+                                       std::wstring& directory,
                                        std::wstring& filename) override {
         Args a;
         a.RefStr(url);
@@ -301,8 +312,7 @@ private:
     UniqueVariant Call(const wchar_t* name, Args& args) {
         const DISPID id = Id(name);
         std::vector<VARIANT> reversed = args.Reversed();
-        DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()),
-                          0};
+        DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
         UniqueVariant result;
         EXCEPINFO info{};
         UINT argError = 0;

@@ -7,9 +7,10 @@
 
 TEST(IsSafeEntryNameTest, RefusesNamesThatLeaveTheDirectoryOrBreakACommand) {
     const std::wstring_view refused[] = {
-        L"",     L".",      L"..",   L"...",  L"....", L".. ",   L" ..",  L". .",   L" ",     L"a/b",
-        L"..\\x", L"c:evil", L"/etc", L"x\\",  L"a\tb", L"a\rb",  L"a\nb", L"\x01z", L"del\x7f",
-        std::wstring_view(L"a\0b", 3),
+        L"",      L".",      L"..",    L"...",     L"....",
+        L".. ",   L" ..",    L". .",   L" ",       L"a/b",
+        L"..\\x", L"c:evil", L"/etc",  L"x\\",     L"a\tb",
+        L"a\rb",  L"a\nb",   L"\x01z", L"del\x7f", std::wstring_view(L"a\0b", 3),
     };
     for (const auto name : refused) {
         EXPECT_FALSE(common::IsSafeEntryName(name)) << common::ToUtf8(name);

@@ -65,8 +65,11 @@ TEST(FakeHost, SeparatesUrls) {
     struct Case {
         std::wstring url;
         std::int32_t result, port;
-    } cases[] = {{L"ftp://u:p@h:2121/d/f.bin", 0, 2121}, {L"ftp://h/f", 0, 21}, {L"http://h/x", 0, 80},
-                 {L"http://h:8080/x", 0, 8080},         {L"junk", 1, 0}};
+    } cases[] = {{L"ftp://u:p@h:2121/d/f.bin", 0, 2121},
+                 {L"ftp://h/f", 0, 21},
+                 {L"http://h/x", 0, 80},
+                 {L"http://h:8080/x", 0, 8080},
+                 {L"junk", 1, 0}};
     for (auto& c : cases) {
         std::wstring h, u, p, d, f;
         std::int32_t port = 0;

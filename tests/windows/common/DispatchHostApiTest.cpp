@@ -27,7 +27,8 @@ std::wstring Form(const VARIANT& v) {
     }
     VARIANT value;
     VariantInit(&value);
-    if (SUCCEEDED(VariantCopyInd(&value, const_cast<VARIANT*>(&v))) && SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR))) {
+    if (SUCCEEDED(VariantCopyInd(&value, const_cast<VARIANT*>(&v))) &&
+        SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR))) {
         form += L":" + std::wstring(V_BSTR(&value), SysStringLen(V_BSTR(&value)));
     }
     VariantClear(&value);
@@ -67,10 +68,21 @@ public:
         return E_NOTIMPL;
     }
     IFACEMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        static const wchar_t* known[] = {L"RegisterEventListener", L"UnregisterEventListener", L"ShowWindow",
-                                         L"ExitApp", L"ConnectEx", L"ChDir", L"GetCurrentDir", L"MakeDir",
-                                         L"GetDirItemCount", L"GetDirItem", L"GetDateComponents", L"ClearQueue",
-                                         L"AddToQueue", L"GetQueueItemCount", L"TransferQueue",
+        static const wchar_t* known[] = {L"RegisterEventListener",
+                                         L"UnregisterEventListener",
+                                         L"ShowWindow",
+                                         L"ExitApp",
+                                         L"ConnectEx",
+                                         L"ChDir",
+                                         L"GetCurrentDir",
+                                         L"MakeDir",
+                                         L"GetDirItemCount",
+                                         L"GetDirItem",
+                                         L"GetDateComponents",
+                                         L"ClearQueue",
+                                         L"AddToQueue",
+                                         L"GetQueueItemCount",
+                                         L"TransferQueue",
                                          L"SeparateURLComponents"};
         for (UINT i = 0; i < count; ++i) {
             ids[i] = DISPID_UNKNOWN;
@@ -86,12 +98,23 @@ public:
         }
         return S_OK;
     }
-    IFACEMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO* info,
-                          UINT*) override {
-        static const wchar_t* known[] = {L"RegisterEventListener", L"UnregisterEventListener", L"ShowWindow",
-                                         L"ExitApp", L"ConnectEx", L"ChDir", L"GetCurrentDir", L"MakeDir",
-                                         L"GetDirItemCount", L"GetDirItem", L"GetDateComponents", L"ClearQueue",
-                                         L"AddToQueue", L"GetQueueItemCount", L"TransferQueue",
+    IFACEMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO* info, UINT*)
+        override {
+        static const wchar_t* known[] = {L"RegisterEventListener",
+                                         L"UnregisterEventListener",
+                                         L"ShowWindow",
+                                         L"ExitApp",
+                                         L"ConnectEx",
+                                         L"ChDir",
+                                         L"GetCurrentDir",
+                                         L"MakeDir",
+                                         L"GetDirItemCount",
+                                         L"GetDirItem",
+                                         L"GetDateComponents",
+                                         L"ClearQueue",
+                                         L"AddToQueue",
+                                         L"GetQueueItemCount",
+                                         L"TransferQueue",
                                          L"SeparateURLComponents"};
         RecordedCall call{known[id - 1], {}};
         std::vector<VARIANT*> args;
@@ -127,7 +150,8 @@ TEST_F(DispatchHostApiTest, EachMethodPassesItsArgumentsInTheirExactForms) {
         {[](HostApi& a) { a.UnregisterEventListener(7); }, L"UnregisterEventListener", {L"I4:7"}},
         {[](HostApi& a) { a.ShowWindow(2); }, L"ShowWindow", {L"I2:2"}},
         {[](HostApi& a) { a.ExitApp(); }, L"ExitApp", {}},
-        {[&](HostApi& a) { a.ConnectEx(host, port, user, pass); }, L"ConnectEx",
+        {[&](HostApi& a) { a.ConnectEx(host, port, user, pass); },
+         L"ConnectEx",
          {L"BSTR&:h", L"I4&:2121", L"BSTR&:u", L"BSTR&:p"}},
         {[&](HostApi& a) { a.ChDir(0, text); }, L"ChDir", {L"I2:0", L"BSTR&:x"}},
         {[&](HostApi& a) { a.ChDirRef(side, text); }, L"ChDir", {L"I4&:1", L"BSTR&:x"}},
@@ -138,15 +162,18 @@ TEST_F(DispatchHostApiTest, EachMethodPassesItsArgumentsInTheirExactForms) {
         {[&](HostApi& a) { a.GetDirItemCount(side); }, L"GetDirItemCount", {L"I4&:1"}},
         {[&](HostApi& a) { a.GetDirItemNumber(side, index, 3); }, L"GetDirItem", {L"I4&:1", L"I4&:4", L"I2:3"}},
         {[&](HostApi& a) { a.GetDirItemText(side, index, 1); }, L"GetDirItem", {L"I4&:1", L"I4&:4", L"I2:1"}},
-        {[&](HostApi& a) { a.GetDateComponents(text, y, y, y, y, y, y); }, L"GetDateComponents",
+        {[&](HostApi& a) { a.GetDateComponents(text, y, y, y, y, y, y); },
+         L"GetDateComponents",
          {L"BSTR&:x", L"I4&:0", L"I4&:0", L"I4&:0", L"I4&:0", L"I4&:0", L"I4&:0"}},
         {[](HostApi& a) { a.ClearQueue(); }, L"ClearQueue", {}},
-        {[&](HostApi& a) { a.AddToQueue(side, L"f.txt", 0, 0); }, L"AddToQueue",
+        {[&](HostApi& a) { a.AddToQueue(side, L"f.txt", 0, 0); },
+         L"AddToQueue",
          {L"I4&:1", L"BSTR:f.txt", L"I2:0", L"I2:0"}},
         {[&](HostApi& a) { a.AddUrlToQueue(3, text, 0, 0); }, L"AddToQueue", {L"I2:3", L"BSTR&:x", L"I2:0", L"I2:0"}},
         {[](HostApi& a) { a.GetQueueItemCount(); }, L"GetQueueItemCount", {}},
         {[](HostApi& a) { a.TransferQueue(); }, L"TransferQueue", {}},
-        {[&](HostApi& a) { a.SeparateURLComponents(text, o1, port, o2, o3, o4, o5); }, L"SeparateURLComponents",
+        {[&](HostApi& a) { a.SeparateURLComponents(text, o1, port, o2, o3, o4, o5); },
+         L"SeparateURLComponents",
          {L"BSTR&:x", L"BSTR&:", L"I4&:2121", L"BSTR&:", L"BSTR&:", L"BSTR&:", L"BSTR&:"}},
     };
     for (const auto& c : cases) {
@@ -220,8 +247,8 @@ TEST_F(DispatchHostApiTest, ResultsConvertAsAutomationDoesOrFail) {
         std::wstring text;  // result as text, converted to vt by the recorder
         bool ok;
         std::int64_t expected;
-    } cases[] = {{VT_I4, L"12", true, 12},      {VT_BSTR, L"12", true, 12},   {VT_EMPTY, L"", true, 0},
-                 {VT_BSTR, L"abc", false, 0},   {VT_I8, L"5000000000", false, 0}, {VT_R8, L"3", true, 3}};
+    } cases[] = {{VT_I4, L"12", true, 12},    {VT_BSTR, L"12", true, 12},       {VT_EMPTY, L"", true, 0},
+                 {VT_BSTR, L"abc", false, 0}, {VT_I8, L"5000000000", false, 0}, {VT_R8, L"3", true, 3}};
     for (const auto& c : cases) {
         recorder_.respond = [&](const std::wstring&, std::vector<VARIANT*>&, VARIANT* result, EXCEPINFO*) {
             if (c.vt != VT_EMPTY) {
