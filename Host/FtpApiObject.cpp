@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "ByReference.h"
 #include "ClientWire.h"
 #include "HostMarshal.h"
 #include "ComHelpers.h"
@@ -149,44 +150,11 @@ private:
         if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(&value), 0, target))) {
             throw ArgumentError{DISP_E_TYPEMISMATCH, i};
         }
-        void* where = V_BYREF(&arg);
-        switch (target) {
-            case VT_BSTR:
-                SysFreeString(*static_cast<BSTR*>(where));
-                *static_cast<BSTR*>(where) = V_BSTR(&converted);  // ownership passes to the caller
-                return;
-            case VT_I1:
-            case VT_UI1:
-                std::memcpy(where, &V_UI1(&converted), 1);
-                break;
-            case VT_I2:
-            case VT_UI2:
-            case VT_BOOL:
-                std::memcpy(where, &V_UI2(&converted), 2);
-                break;
-            case VT_I4:
-            case VT_UI4:
-            case VT_INT:
-            case VT_UINT:
-            case VT_R4:
-            case VT_ERROR:
-                std::memcpy(where, &V_UI4(&converted), 4);
-                break;
-            case VT_I8:
-            case VT_UI8:
-            case VT_R8:
-            case VT_CY:
-            case VT_DATE:
-                std::memcpy(where, &V_UI8(&converted), 8);
-                break;
-            case VT_DECIMAL:
-                std::memcpy(where, &V_DECIMAL(&converted), sizeof(DECIMAL));
-                break;
-            default:
-                VariantClear(&converted);
-                throw ArgumentError{DISP_E_TYPEMISMATCH, i};
-        }
+        const bool written = WriteThroughReference(arg, converted);
         VariantClear(&converted);
+        if (!written) {
+            throw ArgumentError{DISP_E_TYPEMISMATCH, i};
+        }
     }
 
     DISPPARAMS* params_;

@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "ByReference.h"
 #include "CallTrace.h"
 #include "ClientWire.h"
 #include "Listing.h"
@@ -84,28 +85,8 @@ bool PrepareOutput(VARIANT& arg, std::int32_t value, PendingOutput& out) {
         out.kind = PendingOutput::Kind::Slot;
         return true;
     }
-    switch (target) {
-        case VT_BSTR:
-        case VT_I1:
-        case VT_UI1:
-        case VT_I2:
-        case VT_UI2:
-        case VT_BOOL:
-        case VT_I4:
-        case VT_UI4:
-        case VT_INT:
-        case VT_UINT:
-        case VT_R4:
-        case VT_ERROR:
-        case VT_I8:
-        case VT_UI8:
-        case VT_R8:
-        case VT_CY:
-        case VT_DATE:
-        case VT_DECIMAL:
-            break;
-        default:
-            return false;
+    if (!IsWritableReferenceType(target)) {
+        return false;
     }
     VARIANT source;
     V_VT(&source) = VT_I4;
@@ -132,38 +113,7 @@ void WriteOutput(PendingOutput& out, std::int32_t value) {
         case PendingOutput::Kind::Typed:
             break;
     }
-    VARIANT& converted = out.converted.v;
-    void* where = V_BYREF(&arg);
-    switch (V_VT(&arg) & ~VT_BYREF) {
-        case VT_BSTR:
-            SysFreeString(*static_cast<BSTR*>(where));
-            *static_cast<BSTR*>(where) = V_BSTR(&converted);  // ownership passes to the caller
-            VariantInit(&converted);
-            return;
-        case VT_I1:
-        case VT_UI1:
-            std::memcpy(where, &V_UI1(&converted), 1);
-            return;
-        case VT_I2:
-        case VT_UI2:
-        case VT_BOOL:
-            std::memcpy(where, &V_UI2(&converted), 2);
-            return;
-        case VT_I4:
-        case VT_UI4:
-        case VT_INT:
-        case VT_UINT:
-        case VT_R4:
-        case VT_ERROR:
-            std::memcpy(where, &V_UI4(&converted), 4);
-            return;
-        case VT_DECIMAL:
-            std::memcpy(where, &V_DECIMAL(&converted), sizeof(DECIMAL));
-            return;
-        default:
-            std::memcpy(where, &V_UI8(&converted), 8);
-            return;
-    }
+    WriteThroughReference(arg, out.converted.v);  // the type was checked when the output was prepared
 }
 
 struct Snapshot {
