@@ -8,16 +8,12 @@
 namespace host {
 namespace {
 
-constexpr UINT_PTR kThawTimer = 2;
+constexpr UINT_PTR kQueueDrawTimer = 2;
+constexpr UINT_PTR kLogDrawTimer = 3;
 constexpr LRESULT kMaxLogLines = 5000;
-// Under Wine every change to a list box that draws itself redraws its scroll bars there and then, which
-// made each queued file or log line cost milliseconds. The lists take their lines undrawn and are drawn
-// at most this often, during a long call as well as between many short ones.
-constexpr UINT kPaintIntervalMs = 200;
-// Drawing inside a call made the client wait for it (a single AddToQueue took 11-15 ms instead of well
-// under one): after a quiet spell the lists are drawn this soon after the change, from the message loop,
-// once the call has returned.
-constexpr UINT kPaintSoonMs = 10;
+// Each queued file and log line would otherwise cost milliseconds of drawing inside the client's call;
+// the lists are drawn at most this often, during a long call as well as between many short ones.
+constexpr DWORD kDrawIntervalMs = 200;
 
 std::wstring QueueLine(const QueueItem& item) {
     std::wstring direction = DirectionText(item.direction);
@@ -27,6 +23,10 @@ std::wstring QueueLine(const QueueItem& item) {
 }
 
 }  // namespace
+
+HostWindow::HostWindow() noexcept
+    : queue_({.drawIntervalMs = kDrawIntervalMs, .showsNewest = false}),
+      log_({.drawIntervalMs = kDrawIntervalMs, .maxLines = kMaxLogLines}) {}
 
 HostWindow::~HostWindow() {
     if (hwnd_) {
@@ -75,12 +75,12 @@ LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             logList_ = make(L"LISTBOX", L"", listStyle);
             SendMessageW(queueList_, LB_SETHORIZONTALEXTENT, 3000, 0);
             SendMessageW(logList_, LB_SETHORIZONTALEXTENT, 3000, 0);
-            // Lines are measured in a memory DC holding the lists' font: a window DC per line costs
-            // the display server a round trip each time.
-            measureDc_.reset(CreateCompatibleDC(nullptr));
-            if (measureDc_ && font_) {
-                SelectObject(measureDc_.get(), font_.get());
-            }
+            queue_.Attach(queueList_);
+            queue_.DrawFromTimer(hwnd_, kQueueDrawTimer);
+            queue_.ScrollSideways();
+            log_.Attach(logList_);
+            log_.DrawFromTimer(hwnd_, kLogDrawTimer);
+            log_.ScrollSideways();
             Layout();
             return 0;
         }
@@ -95,8 +95,8 @@ LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_TIMER:
-            if (wParam == kThawTimer) {
-                Thaw();
+            if (!queue_.OnTimer(wParam)) {
+                log_.OnTimer(wParam);
             }
             return 0;
         case WM_NCDESTROY: {
@@ -131,60 +131,6 @@ void HostWindow::Layout() {
     MoveWindow(logList_, margin, y, width, r.bottom - margin - y, TRUE);
 }
 
-void HostWindow::WidenFor(HWND list, const std::wstring& text) {
-    if (!measureDc_) {
-        return;
-    }
-    SIZE size{};
-    GetTextExtentPoint32W(measureDc_.get(), text.c_str(), static_cast<int>(text.size()), &size);
-    const LRESULT extent = SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0);
-    if (size.cx + 8 > extent) {
-        SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(size.cx + 8), 0);
-    }
-}
-
-void HostWindow::Freeze() {
-    if (frozen_) {
-        return;
-    }
-    frozen_ = true;
-    frozenSince_ = GetTickCount64();
-    SendMessageW(queueList_, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(logList_, WM_SETREDRAW, FALSE, 0);
-    const ULONGLONG sincePaint = frozenSince_ - lastPaint_;
-    SetTimer(hwnd_, kThawTimer,
-             sincePaint >= kPaintIntervalMs ? kPaintSoonMs : static_cast<UINT>(kPaintIntervalMs - sincePaint), nullptr);
-}
-
-void HostWindow::PaintSoon() {
-    // The timer draws between calls. Changes that have waited this long mean one long call (a transfer)
-    // keeps the message loop away: then they are drawn here, as often as between calls.
-    if (GetTickCount64() - frozenSince_ >= kPaintIntervalMs) {
-        Thaw();
-    }
-}
-
-void HostWindow::Thaw() {
-    if (!frozen_) {
-        return;
-    }
-    frozen_ = false;
-    KillTimer(hwnd_, kThawTimer);
-    if (logToEnd_) {
-        logToEnd_ = false;
-        const LRESULT count = SendMessageW(logList_, LB_GETCOUNT, 0, 0);
-        if (count > 0) {
-            SendMessageW(logList_, LB_SETTOPINDEX, static_cast<WPARAM>(count - 1), 0);
-        }
-    }
-    for (HWND list : {queueList_, logList_}) {
-        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(list, nullptr, TRUE);
-        UpdateWindow(list);
-    }
-    lastPaint_ = GetTickCount64();
-}
-
 void HostWindow::Log(const std::wstring& line) {
     if (!logList_) {
         return;
@@ -194,49 +140,28 @@ void HostWindow::Log(const std::wstring& line) {
     gmtime_s(&utc, &now);
     wchar_t stamp[16];
     std::wcsftime(stamp, 16, L"%H:%M:%S  ", &utc);
-    Freeze();
-    if (SendMessageW(logList_, LB_GETCOUNT, 0, 0) >= kMaxLogLines) {
-        SendMessageW(logList_, LB_DELETESTRING, 0, 0);
-    }
-    const std::wstring text = stamp + line;
-    WidenFor(logList_, text);
-    SendMessageW(logList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    // Scrolling a list box scrolls its window even while it does not draw: the log is brought to its
-    // last line once, when it is drawn.
-    logToEnd_ = true;
-    PaintSoon();
+    log_.Append(stamp + line);
 }
 
 void HostWindow::QueueCleared() {
     if (!queueList_) {
         return;
     }
-    Freeze();
-    SendMessageW(queueList_, LB_RESETCONTENT, 0, 0);
-    PaintSoon();
+    queue_.Clear();
 }
 
 void HostWindow::QueueAdded(const QueueItem& item) {
     if (!queueList_) {
         return;
     }
-    const std::wstring text = QueueLine(item);
-    Freeze();
-    WidenFor(queueList_, text);
-    SendMessageW(queueList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    PaintSoon();
+    queue_.Append(QueueLine(item));
 }
 
 void HostWindow::QueueItemChanged(std::size_t index, const QueueItem& item) {
     if (!queueList_) {
         return;
     }
-    const std::wstring text = QueueLine(item);
-    Freeze();
-    WidenFor(queueList_, text);
-    SendMessageW(queueList_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
-    SendMessageW(queueList_, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
-    PaintSoon();
+    queue_.Replace(index, QueueLine(item));
 }
 
 void HostWindow::ShowHostWindow(bool show) noexcept {

@@ -16,7 +16,7 @@ namespace host {
 
 class HostWindow final : public HostView, public common::win::BaseWindow<HostWindow> {
 public:
-    HostWindow() = default;
+    HostWindow() noexcept;
     ~HostWindow() override;
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
@@ -43,19 +43,11 @@ private:
     friend class common::win::BaseWindow<HostWindow>;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Layout();
-    // Lets a list box scroll sideways far enough for its widest line.
-    void WidenFor(HWND list, const std::wstring& text);
-    void Freeze();
-    void PaintSoon();
-    void Thaw();
 
     HWND queueLabel_ = nullptr, queueList_ = nullptr, logLabel_ = nullptr, logList_ = nullptr;
     common::win::UniqueFont font_;
-    common::win::UniqueMemoryDc measureDc_;
-    ULONGLONG lastPaint_ = 0;
-    ULONGLONG frozenSince_ = 0;
-    bool frozen_ = false;
-    bool logToEnd_ = false;
+    common::win::ThrottledList queue_;
+    common::win::ThrottledList log_;
     std::function<void()> onClose_;
 };
 

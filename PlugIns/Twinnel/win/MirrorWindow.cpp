@@ -114,7 +114,7 @@ MirrorWindow::MirrorWindow(common::HostApiFactory hostFactory,
                            common::SecretProtector& protector,
                            std::wstring programFolder)
     : form_(*this, std::move(hostFactory), profile, codePage, protector, std::move(programFolder)),
-      log_(kLogDrawIntervalMs) {}
+      log_({.drawIntervalMs = kLogDrawIntervalMs}) {}
 
 MirrorWindow::~MirrorWindow() {
     if (hwnd()) {

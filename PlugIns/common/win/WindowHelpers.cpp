@@ -123,33 +123,121 @@ void PumpPaintMessages() noexcept {
     }
 }
 
-void ThrottledList::Append(const std::wstring& line) noexcept {
-    if (!held_) {
-        SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
-        held_ = true;
+namespace {
+// Drawing inside a call makes its caller wait for it (a single queued file took 11-15 ms instead of well
+// under one): after a quiet spell a timer draws this soon after the change, once the call has returned.
+constexpr UINT kDrawSoonMs = 10;
+}  // namespace
+
+ThrottledList::~ThrottledList() {
+    if (timerOwner_ && IsWindow(timerOwner_)) {
+        KillTimer(timerOwner_, timerId_);
     }
-    const LRESULT index = SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    if (index >= 0) {
-        SendMessageW(list_, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+}
+
+void ThrottledList::DrawFromTimer(HWND owner, UINT_PTR timerId) noexcept {
+    timerOwner_ = owner;
+    timerId_ = timerId;
+}
+
+void ThrottledList::ScrollSideways() noexcept {
+    measureDc_.reset(CreateCompatibleDC(nullptr));
+    const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(list_, WM_GETFONT, 0, 0));
+    if (measureDc_ && font) {
+        SelectObject(measureDc_.get(), font);
     }
-    if (GetTickCount() - lastDraw_ >= drawIntervalMs_) {
+}
+
+void ThrottledList::Hold() noexcept {
+    if (held_) {
+        return;
+    }
+    held_ = true;
+    heldSince_ = GetTickCount64();
+    SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+    if (timerOwner_) {
+        const ULONGLONG sinceDraw = heldSince_ - lastDraw_;
+        SetTimer(
+            timerOwner_, timerId_,
+            sinceDraw >= options_.drawIntervalMs ? kDrawSoonMs : static_cast<UINT>(options_.drawIntervalMs - sinceDraw),
+            nullptr);
+    }
+}
+
+void ThrottledList::DrawIfDue() noexcept {
+    // Without a timer nothing else would draw held lines while the handler runs: the interval since the
+    // last drawing decides. With one, the timer draws them between calls, and only a call that has kept the
+    // message loop away for an interval draws them itself. (Without a timer the list has been held no longer
+    // than since its last drawing, so the first test covers both.)
+    const ULONGLONG now = GetTickCount64();
+    if (now - heldSince_ >= options_.drawIntervalMs || (!timerOwner_ && now - lastDraw_ >= options_.drawIntervalMs)) {
         Draw();
     }
 }
 
+void ThrottledList::WidenFor(const std::wstring& line) noexcept {
+    if (!measureDc_) {
+        return;
+    }
+    SIZE size{};
+    GetTextExtentPoint32W(measureDc_.get(), line.c_str(), static_cast<int>(line.size()), &size);
+    if (size.cx + 8 > SendMessageW(list_, LB_GETHORIZONTALEXTENT, 0, 0)) {
+        SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(size.cx + 8), 0);
+    }
+}
+
+void ThrottledList::Append(const std::wstring& line) noexcept {
+    Hold();
+    if (options_.maxLines > 0 && SendMessageW(list_, LB_GETCOUNT, 0, 0) >= options_.maxLines) {
+        SendMessageW(list_, LB_DELETESTRING, 0, 0);
+    }
+    WidenFor(line);
+    SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    toEnd_ = options_.showsNewest;
+    DrawIfDue();
+}
+
+void ThrottledList::Replace(std::size_t index, const std::wstring& line) noexcept {
+    Hold();
+    WidenFor(line);
+    SendMessageW(list_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    SendMessageW(list_, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.c_str()));
+    DrawIfDue();
+}
+
 void ThrottledList::Clear() noexcept {
+    Hold();
     SendMessageW(list_, LB_RESETCONTENT, 0, 0);
+    toEnd_ = false;
     Draw();
 }
 
 void ThrottledList::Draw() noexcept {
     if (held_) {
+        held_ = false;
+        if (timerOwner_) {
+            KillTimer(timerOwner_, timerId_);
+        }
+        if (toEnd_) {
+            toEnd_ = false;
+            const LRESULT count = SendMessageW(list_, LB_GETCOUNT, 0, 0);
+            if (count > 0) {
+                SendMessageW(list_, LB_SETTOPINDEX, static_cast<WPARAM>(count - 1), 0);
+            }
+        }
         SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(list_, nullptr, TRUE);
-        held_ = false;
     }
     PumpPaintMessages();
-    lastDraw_ = GetTickCount();
+    lastDraw_ = GetTickCount64();
+}
+
+bool ThrottledList::OnTimer(UINT_PTR timerId) noexcept {
+    if (!timerOwner_ || timerId != timerId_) {
+        return false;
+    }
+    Draw();
+    return true;
 }
 
 }  // namespace common::win

@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 
 #include "Guard.h"
@@ -105,29 +106,59 @@ int RunDialogStyleLoop(HWND window) noexcept;
 // what it has changed.
 void PumpPaintMessages() noexcept;
 
-// A list box for a log that may grow by thousands of lines in one go. Under Wine every line drawn at once
-// redraws the whole list and its scroll bar (tens of ms), so lines that come in a quick stream are added
-// with drawing off and drawn together, at most once per interval.
+// A list box that may grow by thousands of lines in one go. Under Wine every change to a list box that
+// draws itself redraws the whole list and its scroll bars there and then (milliseconds a line), so lines are
+// taken with drawing off and drawn together:
+//   - at once when the list was last drawn an interval ago, so that a long handler still shows its lines;
+//   - with a timer (DrawFromTimer), a call that adds lines never waits for their drawing: after a quiet
+//     spell they are drawn from the message loop a moment after the call has returned, and only lines held
+//     for a whole interval, during one long call, are drawn at once.
 class ThrottledList {
 public:
-    explicit ThrottledList(DWORD drawIntervalMs) noexcept : drawIntervalMs_(drawIntervalMs) {}
+    struct Options {
+        DWORD drawIntervalMs;
+        LRESULT maxLines = 0;  // the first line goes when a new one would pass this; 0: no limit
+        // A log shows its newest line: the list is scrolled to its end when it is drawn, not a line at a
+        // time, since a list box scrolls its window even while it does not draw.
+        bool showsNewest = true;
+    };
+    explicit ThrottledList(Options options) noexcept : options_(options) {}
     ThrottledList(const ThrottledList&) = delete;
     ThrottledList& operator=(const ThrottledList&) = delete;
+    ~ThrottledList();
 
     void Attach(HWND list) noexcept { list_ = list; }
-    // Adds a line at the end and scrolls it into view; draws when the last drawing is an interval old.
+    // Held lines are drawn by a timer of `owner` with this id; the owner passes its WM_TIMER to OnTimer.
+    void DrawFromTimer(HWND owner, UINT_PTR timerId) noexcept;
+    // Lets the list scroll sideways as far as its widest line, measured in the list's font as it is now.
+    void ScrollSideways() noexcept;
+
+    // Adds a line at the end.
     void Append(const std::wstring& line) noexcept;
+    // Puts a line in place of the one at `index`.
+    void Replace(std::size_t index, const std::wstring& line) noexcept;
     // Empties the list and draws it.
     void Clear() noexcept;
     // Draws what was added undrawn, and paints the thread's windows now: a long handler holds the thread,
     // and the lines should show while it goes on.
     void Draw() noexcept;
+    // True when the timer was this list's (and its lines are drawn).
+    bool OnTimer(UINT_PTR timerId) noexcept;
 
 private:
+    void Hold() noexcept;
+    void DrawIfDue() noexcept;
+    void WidenFor(const std::wstring& line) noexcept;
+
     HWND list_ = nullptr;
-    DWORD drawIntervalMs_;
-    bool held_ = false;   // lines were added with the list's drawing switched off
-    DWORD lastDraw_ = 0;  // GetTickCount() of the last drawing
+    HWND timerOwner_ = nullptr;
+    UINT_PTR timerId_ = 0;
+    Options options_;
+    UniqueMemoryDc measureDc_;  // holds the list's font; a window DC a line costs a display round trip
+    bool held_ = false;         // lines were added with the list's drawing switched off
+    bool toEnd_ = false;        // lines were added at the end since the last drawing
+    ULONGLONG heldSince_ = 0;   // GetTickCount64() when drawing was switched off
+    ULONGLONG lastDraw_ = 0;    // GetTickCount64() of the last drawing
 };
 
 }  // namespace common::win

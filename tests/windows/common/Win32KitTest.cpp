@@ -147,36 +147,130 @@ LRESULT CALLBACK RecordingListProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     return CallWindowProcW(gListProc, hwnd, msg, w, l);
 }
 
-TEST(ThrottledList, HoldsAQuickStreamUndrawnAndShowsItWhenDrawn) {
-    HWND list = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 100, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(list, nullptr);
-    gListProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingListProc)));
-    gListDrawing = true;
-    const auto drawing = [] { return gListDrawing; };
+// A shown list box four lines high that records its drawing flag, with a window to own its timer.
+class ThrottledListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        list_ = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 0, 0,
+                                200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(list_, nullptr);
+        const auto rows = SendMessageW(list_, LB_GETITEMHEIGHT, 0, 0);
+        SetWindowPos(list_, nullptr, 0, 0, 200, static_cast<int>(4 * rows),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+        gListProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingListProc)));
+        gListDrawing = true;
+        owner_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                 nullptr);
+        ASSERT_NE(owner_, nullptr);
+    }
+    void TearDown() override {
+        DestroyWindow(list_);
+        DestroyWindow(owner_);
+    }
+    static bool Drawing() { return gListDrawing; }
+    LRESULT Count() const { return SendMessageW(list_, LB_GETCOUNT, 0, 0); }
+    LRESULT Top() const { return SendMessageW(list_, LB_GETTOPINDEX, 0, 0); }
+    std::wstring Line(LRESULT index) const {
+        wchar_t text[64] = {};
+        SendMessageW(list_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    // Waits for the owner's next WM_TIMER and hands it to the list, as the owner's window procedure does.
+    bool TimerDraws(ThrottledList& list, DWORD waitMs) {
+        const DWORD start = GetTickCount();
+        MSG msg;
+        while (GetTickCount() - start < waitMs) {
+            if (PeekMessageW(&msg, owner_, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+                return list.OnTimer(msg.wParam);
+            }
+            Sleep(5);
+        }
+        return false;
+    }
+
+    HWND list_ = nullptr;
+    HWND owner_ = nullptr;
+};
+
+TEST_F(ThrottledListTest, HoldsAQuickStreamUndrawnAndShowsItWhenDrawn) {
     {
-        ThrottledList log(0xFFFFFFFF);  // never due on its own
-        log.Attach(list);
+        ThrottledList log({.drawIntervalMs = 0xFFFFFFFF});  // never due on its own
+        log.Attach(list_);
         log.Append(L"one");
         log.Append(L"two");
-        EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
-        EXPECT_FALSE(drawing()) << "lines in a quick stream are added with drawing off";
+        EXPECT_EQ(Count(), 2);
+        EXPECT_FALSE(Drawing()) << "lines in a quick stream are added with drawing off";
         log.Draw();
-        EXPECT_TRUE(drawing());
+        EXPECT_TRUE(Drawing());
         log.Append(L"three");
         log.Clear();
-        EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
-        EXPECT_TRUE(drawing()) << "clearing draws the empty list";
+        EXPECT_EQ(Count(), 0);
+        EXPECT_TRUE(Drawing()) << "clearing draws the empty list";
     }
     {
-        ThrottledList log(0);  // always due
-        log.Attach(list);
+        ThrottledList log({.drawIntervalMs = 0});  // always due
+        log.Attach(list_);
         log.Append(L"at once");
-        EXPECT_TRUE(drawing());
-        EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
+        EXPECT_TRUE(Drawing());
+        EXPECT_EQ(Count(), 1);
     }
-    DestroyWindow(list);
+}
+
+TEST_F(ThrottledListTest, ALogShowsItsNewestLineOnceDrawnAndKeepsItsLimit) {
+    ThrottledList log({.drawIntervalMs = 0xFFFFFFFF, .maxLines = 10});
+    log.Attach(list_);
+    for (int i = 0; i < 25; ++i) {
+        log.Append(L"line " + std::to_wstring(i));
+    }
+    EXPECT_EQ(Count(), 10) << "the oldest lines go";
+    EXPECT_EQ(Line(0), L"line 15");
+    log.Draw();
+    EXPECT_EQ(Top(), 10 - 4) << "the last four lines are in view";
+
+    ThrottledList queue({.drawIntervalMs = 0xFFFFFFFF, .showsNewest = false});
+    queue.Attach(list_);
+    queue.Clear();
+    for (int i = 0; i < 25; ++i) {
+        queue.Append(L"item " + std::to_wstring(i));
+    }
+    queue.Replace(3, L"item 3 done");
+    queue.Draw();
+    EXPECT_EQ(Count(), 25) << "no limit unless one is set";
+    EXPECT_EQ(Top(), 0) << "a queue stays at its first items";
+    EXPECT_EQ(Line(3), L"item 3 done");
+    EXPECT_EQ(Line(4), L"item 4");
+}
+
+TEST_F(ThrottledListTest, WithATimerACallNeverDrawsAfterAQuietSpell) {
+    ThrottledList log({.drawIntervalMs = 60000});
+    log.Attach(list_);
+    log.DrawFromTimer(owner_, 7);
+    log.Append(L"first");  // never drawn before: a quick draw would be due at once without the timer
+    EXPECT_FALSE(Drawing()) << "the call that adds a line does not wait for its drawing";
+    EXPECT_FALSE(log.OnTimer(8)) << "another timer is not the list's";
+    EXPECT_FALSE(Drawing());
+    EXPECT_TRUE(TimerDraws(log, 2000)) << "the timer comes soon after a quiet spell";
+    EXPECT_TRUE(Drawing());
+
+    ThrottledList held({.drawIntervalMs = 0});
+    held.Attach(list_);
+    held.DrawFromTimer(owner_, 9);
+    held.Append(L"second");
+    EXPECT_TRUE(Drawing()) << "lines held for a whole interval are drawn inside the call";
+}
+
+TEST_F(ThrottledListTest, ScrollsSidewaysForItsWidestLine) {
+    ThrottledList log({.drawIntervalMs = 0});
+    log.Attach(list_);
+    log.ScrollSideways();
+    log.Append(L"short");
+    const LRESULT narrow = SendMessageW(list_, LB_GETHORIZONTALEXTENT, 0, 0);
+    log.Append(std::wstring(300, L'W'));
+    const LRESULT wide = SendMessageW(list_, LB_GETHORIZONTALEXTENT, 0, 0);
+    EXPECT_GT(wide, narrow + 1000);
+    log.Append(L"short again");
+    EXPECT_EQ(SendMessageW(list_, LB_GETHORIZONTALEXTENT, 0, 0), wide) << "it never narrows";
 }
 
 }  // namespace

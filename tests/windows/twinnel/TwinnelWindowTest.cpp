@@ -321,6 +321,7 @@ TEST_F(TwinnelWindowTest, KeepsTheNewestLineInView) {
     for (int i = 0; i < 300; ++i) {
         window_->AppendLog(L"line " + std::to_wstring(i));
     }
+    window_->FlushLog();  // as every run does at its end: what the list shows is what it has drawn
     HWND list = Item(kLstMsg);
     RECT rc{};
     GetClientRect(list, &rc);
