@@ -60,12 +60,17 @@ protected:
         GetGUIThreadInfo(process_.dwThreadId, &info);
         return info.hwndFocus;
     }
-    // A key press as the program's message loop receives it; waits (up to 5 s) for the focus to move.
+    // A key press as the program's message loop receives it; waits (up to 5 s) for the focus to move. A
+    // label's access key passes the focus through the label on its way to the control after it, so the
+    // focus has not arrived while a label holds it.
     void Press(UINT message, WPARAM key, LPARAM lParam = 0) {
         const HWND before = Focus();
         PostMessageW(before, message, key, lParam);
-        for (int i = 0; i < 250 && Focus() == before && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
-             ++i) {
+        const auto onItsWay = [&] {
+            const HWND now = Focus();
+            return now == before || lstrcmpiW(testsupport::ClassName(now).c_str(), L"Static") == 0;
+        };
+        for (int i = 0; i < 250 && onItsWay() && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; ++i) {
             Sleep(20);
         }
     }
