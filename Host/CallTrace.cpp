@@ -113,25 +113,19 @@ CallTrace::CallTrace(const std::wstring& path) noexcept {
     if (path.empty()) {
         return;
     }
-    file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-CallTrace::~CallTrace() {
-    if (file_ != INVALID_HANDLE_VALUE) {
-        CloseHandle(file_);
-    }
+    file_.reset(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 void CallTrace::Write(const std::wstring& line) noexcept {
-    if (file_ == INVALID_HANDLE_VALUE) {
+    if (!file_) {
         return;
     }
     try {
         const std::string bytes = common::ToUtf8(line) + "\n";
         DWORD written = 0;
         // One write per line: appends of whole lines never mix with another process's.
-        WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     } catch (...) {
     }
 }

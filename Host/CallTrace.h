@@ -21,6 +21,9 @@
 #include <string>
 #include <string_view>
 
+// By its folder: the in-process helper, which shares this file, sees only the portable include path.
+#include "win/Unique.h"
+
 namespace host {
 
 class CallTrace {
@@ -29,11 +32,10 @@ public:
     CallTrace() noexcept;
     // Appends to the file at path (the in-process helper writes to its host's trace); none when empty.
     explicit CallTrace(const std::wstring& path) noexcept;
-    ~CallTrace();
     CallTrace(const CallTrace&) = delete;
     CallTrace& operator=(const CallTrace&) = delete;
 
-    bool enabled() const noexcept { return file_ != INVALID_HANDLE_VALUE; }
+    bool enabled() const noexcept { return static_cast<bool>(file_); }
     void Write(const std::wstring& line) noexcept;
 
     // "<TYPE>[|BYREF]=<value>" of one argument. masked: the value is a password; maskUrl: a link.
@@ -43,7 +45,7 @@ public:
     static std::wstring Quote(std::wstring_view text);
 
 private:
-    HANDLE file_ = INVALID_HANDLE_VALUE;
+    common::win::UniqueFile file_;
 };
 
 }  // namespace host

@@ -74,16 +74,16 @@ int WaitUntil(SOCKET s, bool write, ULONGLONG deadline) {
     return n < 0 ? -1 : n > 0 ? 1 : 0;
 }
 
-// Connects with a time limit; INVALID_SOCKET on failure.
-SOCKET ConnectTo(const sockaddr* address, int length) {
+// Connects with a time limit; empty on failure.
+common::win::UniqueSocket ConnectTo(const sockaddr* address, int length) {
     common::win::UniqueSocket s(socket(address->sa_family, SOCK_STREAM, IPPROTO_TCP));
     if (!s) {
-        return INVALID_SOCKET;
+        return {};
     }
     u_long nonBlocking = 1;
     ioctlsocket(s.get(), FIONBIO, &nonBlocking);
     if (connect(s.get(), address, length) != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
-        return INVALID_SOCKET;
+        return {};
     }
     fd_set writable;
     fd_set failed;
@@ -93,18 +93,18 @@ SOCKET ConnectTo(const sockaddr* address, int length) {
     FD_SET(s.get(), &failed);
     timeval limit{Limits().connectSec, 0};
     if (select(0, nullptr, &writable, &failed, &limit) != 1 || !FD_ISSET(s.get(), &writable)) {
-        return INVALID_SOCKET;
+        return {};
     }
     int error = 0;
     int errorLength = sizeof error;
     getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &errorLength);
     if (error != 0) {
-        return INVALID_SOCKET;
+        return {};
     }
     nonBlocking = 0;
     ioctlsocket(s.get(), FIONBIO, &nonBlocking);
     SetTimeouts(s.get());
-    return s.release();
+    return s;
 }
 
 // Counts what a transfer moves per stall window; Ok() is false once a window ended below the floor.
@@ -177,15 +177,15 @@ ConnectResult FtpSession::Open(const std::wstring& host,
         return ConnectResult::Unreachable;
     }
     std::unique_ptr<FtpSession> session(new FtpSession());
-    for (const ADDRINFOW* a = found.get(); a && session->control_ == INVALID_SOCKET; a = a->ai_next) {
+    for (const ADDRINFOW* a = found.get(); a && !session->control_; a = a->ai_next) {
         session->control_ = ConnectTo(a->ai_addr, static_cast<int>(a->ai_addrlen));
-        if (session->control_ != INVALID_SOCKET) {
+        if (session->control_) {
             std::memcpy(&session->peer_, a->ai_addr, a->ai_addrlen);
             session->peerLength_ = static_cast<int>(a->ai_addrlen);
         }
     }
     found.reset();
-    if (session->control_ == INVALID_SOCKET) {
+    if (!session->control_) {
         why = L"Cannot reach " + host + L":" + service;
         return ConnectResult::Unreachable;
     }
@@ -237,22 +237,14 @@ ConnectResult FtpSession::Open(const std::wstring& host,
 }
 
 FtpSession::~FtpSession() {
-    if (control_ != INVALID_SOCKET) {
+    if (control_) {
         const char quit[] = "QUIT\r\n";
-        send(control_, quit, static_cast<int>(sizeof quit - 1), 0);
-        CloseControl();
-    }
-}
-
-void FtpSession::CloseControl() noexcept {
-    if (control_ != INVALID_SOCKET) {
-        closesocket(control_);
-        control_ = INVALID_SOCKET;
+        send(control_.get(), quit, static_cast<int>(sizeof quit - 1), 0);
     }
 }
 
 void FtpSession::Fail(const std::wstring& what) {
-    CloseControl();
+    control_.reset();
     throw HostFailure(what);
 }
 
@@ -267,14 +259,14 @@ std::wstring FtpSession::ServerText(const std::string& text) const {
 }
 
 void FtpSession::Send(const std::string& command) {
-    if (control_ == INVALID_SOCKET) {
+    if (!control_) {
         throw HostFailure(L"Connection to the server was lost");
     }
     // Commands and replies go strictly in turn: anything still unread was never asked for, and taking it
     // as the answer to this command would pair every later command with an earlier reply.
     pending_.clear();
     const std::string line = command + "\r\n";
-    if (!SendAll(control_, line.data(), line.size())) {
+    if (!SendAll(control_.get(), line.data(), line.size())) {
         Fail(L"Connection to the server was lost");
     }
 }
@@ -295,15 +287,15 @@ FtpSession::Reply FtpSession::ReadReply() {
             if (pending_.size() > 65536) {
                 Fail(L"The server sent an overlong reply");
             }
-            if (control_ == INVALID_SOCKET) {
+            if (!control_) {
                 Fail(L"Connection to the server was lost");
             }
-            const int ready = WaitUntil(control_, false, deadline);
+            const int ready = WaitUntil(control_.get(), false, deadline);
             if (ready == 0) {
                 Fail(L"The server did not complete its reply within " + Seconds(Limits().replyMs));
             }
             char buffer[4096];
-            const int n = ready < 0 ? -1 : recv(control_, buffer, sizeof buffer, 0);
+            const int n = ready < 0 ? -1 : recv(control_.get(), buffer, sizeof buffer, 0);
             if (n <= 0) {
                 Fail(L"Connection to the server was lost");
             }
@@ -375,7 +367,7 @@ bool FtpSession::Mkd(const std::wstring& path) {
     return Command("MKD " + Encode(path)).code == 257;
 }
 
-SOCKET FtpSession::OpenData() {
+common::win::UniqueSocket FtpSession::OpenData() {
     // The data address is always the control connection's server: an address in a PASV reply could
     // point the host at any machine (the "FTP bounce"), so only the port is taken from it.
     sockaddr_storage address = peer_;
@@ -412,8 +404,8 @@ SOCKET FtpSession::OpenData() {
     } else {
         reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(static_cast<u_short>(port));
     }
-    const SOCKET s = ConnectTo(reinterpret_cast<sockaddr*>(&address), peerLength_);
-    if (s == INVALID_SOCKET) {
+    common::win::UniqueSocket s = ConnectTo(reinterpret_cast<sockaddr*>(&address), peerLength_);
+    if (!s) {
         throw HostFailure(L"Cannot open the data connection");
     }
     return s;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Listing.h"
+#include "UniqueSocket.h"
 
 namespace host {
 
@@ -76,7 +77,7 @@ public:
     // The server's last reply, as a log may show it (never the password).
     const std::wstring& LastReply() const noexcept { return lastReply_; }
     // False once the control connection failed; the session is then of no further use.
-    bool Alive() const noexcept { return control_ != INVALID_SOCKET; }
+    bool Alive() const noexcept { return static_cast<bool>(control_); }
 
 private:
     FtpSession() = default;
@@ -93,16 +94,15 @@ private:
     std::string Encode(const std::wstring& path) const;
     // Server text for a log or an error: a server may echo anything, the password included.
     std::wstring ServerText(const std::string& text) const;
-    SOCKET OpenData();
+    common::win::UniqueSocket OpenData();
     // Runs a transfer command over a fresh data connection: received data goes to writeTo, or readFrom
     // is sent to the server.
     // Returns the number of bytes moved.
     std::int64_t DataCommand(const std::string& command, HANDLE readFrom, HANDLE writeTo);
     std::string ReadAllData(const std::string& command);
     void Fail(const std::wstring& what);
-    void CloseControl() noexcept;
 
-    SOCKET control_ = INVALID_SOCKET;
+    common::win::UniqueSocket control_;
     sockaddr_storage peer_{};
     int peerLength_ = 0;
     std::string pending_;  // received control bytes not yet consumed

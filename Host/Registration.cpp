@@ -6,6 +6,7 @@
 #include "ClientClass.h"
 #include "ComHelpers.h"
 #include "FtpApiObject.h"
+#include "Unique.h"
 
 namespace host {
 namespace {
@@ -13,16 +14,15 @@ namespace {
 const std::wstring kClassesRoot = L"Software\\Classes\\";
 
 LSTATUS SetValue(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
-    HKEY h = nullptr;
-    LSTATUS status =
-        RegCreateKeyExW(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &h, nullptr);
+    HKEY created = nullptr;
+    const LSTATUS status = RegCreateKeyExW(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                                           nullptr, &created, nullptr);
     if (status != ERROR_SUCCESS) {
-        return status;
+        return status;  // a failed call leaves no key to close
     }
-    status = RegSetValueExW(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(h);
-    return status;
+    const common::win::UniqueRegKey h(created);
+    return RegSetValueExW(h.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 LSTATUS WriteClass(HKEY root, const std::wstring& exePath) {

@@ -15,12 +15,14 @@
 #include "Registration.h"
 #include "ServerLifetime.h"
 #include "Text.h"
+#include "Unique.h"
 
 namespace {
 
 bool HasSwitch(const wchar_t* commandLine, const wchar_t* name) {
     int count = 0;
     wchar_t** args = CommandLineToArgvW(commandLine, &count);
+    const common::win::UniqueLocalMemory argsOwner(args);
     bool found = false;
     for (int i = 0; args && i < count; ++i) {
         const wchar_t* a = args[i];
@@ -28,7 +30,6 @@ bool HasSwitch(const wchar_t* commandLine, const wchar_t* name) {
             found = true;
         }
     }
-    LocalFree(args);
     return found;
 }
 

@@ -19,6 +19,48 @@ wait_for_file() {
     [ -e "$file" ]
 }
 
+# The command line of a ctest fixture script: SCRIPT start|stop DIR. The script defines fixture_start DIR and
+# fixture_stop DIR and ends with fixture_main "$@"; start first stops what an earlier run may have left.
+fixture_main() {
+    local cmd=$1 dir=$2
+    case "$cmd" in
+    start)
+        "$0" stop "$dir" || true
+        fixture_start "$dir"
+        ;;
+    stop)
+        fixture_stop "$dir"
+        ;;
+    *)
+        echo "usage: $0 start|stop DIR" >&2
+        exit 2
+        ;;
+    esac
+}
+
+# The tests' FTP servers (ctest fixtures): a Python server started in the background, out of the test's
+# session, with its output in DIR/server.log and its pid in DIR/server.pid; started once it wrote its info
+# file DIR/server.txt (within 10 s), else its log is shown and the call fails.
+#   fixture_server_start NAME DIR SCRIPT [ARGS...]      NAME says which server in the error ("FTP server")
+fixture_server_start() {
+    local name=$1 dir=$2
+    shift 2
+    setsid /usr/bin/python3 "$@" >"$dir/server.log" 2>&1 </dev/null &
+    echo $! >"$dir/server.pid"
+    wait_for_file "$dir/server.txt" 10 && return 0
+    echo "$name did not start; log:" >&2
+    cat "$dir/server.log" >&2
+    return 1
+}
+# Ends the server fixture_server_start started in DIR, if it runs.
+fixture_server_stop() {
+    local dir=$1
+    if [ -f "$dir/server.pid" ]; then
+        kill "$(cat "$dir/server.pid")" 2>/dev/null || true
+        rm -f "$dir/server.pid"
+    fi
+}
+
 # Creates the Wine prefix PREFIX once; runs that start at the same time wait for the one that creates it.
 wine_prefix_init() {
     local prefix=$1

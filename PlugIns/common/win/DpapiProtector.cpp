@@ -3,6 +3,7 @@
 #include <wincrypt.h>
 
 #include "DpapiProtector.h"
+#include "Unique.h"
 
 #include <cstring>
 #include <cwchar>
@@ -132,11 +133,9 @@ std::optional<std::wstring> DpapiProtector::Unprotect(const std::wstring& stored
     LPWSTR description = nullptr;
     const BOOL ok =
         CryptUnprotectData(&in, &description, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob);
+    const UniqueLocalMemory descriptionOwner(description);
     const bool utf8 = description && std::wcscmp(description, kUtf8Description) == 0;
     const bool legacy = description && std::wcscmp(description, kLegacyDescription) == 0;
-    if (description) {
-        LocalFree(description);
-    }
     if (!ok || !(utf8 || legacy)) {
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 // How to use:
 //   UniqueFile file(CreateFileW(...));   if (!file) ...   ReadFile(file.get(), ...);
 //   UniqueFindHandle find(FindFirstFileW(pattern, &found));
+//   UniqueRegKey key;   if (RegCreateKeyExW(root, name, ..., key.put(), nullptr) == ERROR_SUCCESS) ...
 //   UniqueStgMedium medium;   data->GetData(&format, medium.put());
 //   GlobalLockView view(medium.get().hGlobal);   if (view.data()) ... view.size() ...
 #pragma once
@@ -84,6 +85,9 @@ inline void DeleteMemoryDc(HDC dc) noexcept {
 inline void FreeLocal(HLOCAL memory) noexcept {
     LocalFree(memory);
 }
+inline void CloseRegKey(HKEY key) noexcept {
+    RegCloseKey(key);
+}
 template <typename T>
 inline void DeleteGdi(T object) noexcept {
     DeleteObject(object);
@@ -98,6 +102,8 @@ using UniqueHandle = UniqueAny<HandleTraits<HANDLE, detail::CloseKernelHandle>>;
 using UniqueFile = UniqueAny<HandleTraits<HANDLE, detail::CloseKernelHandle, true>>;
 // FindFirstFileW's handles: INVALID_HANDLE_VALUE when empty, closed by FindClose.
 using UniqueFindHandle = UniqueAny<HandleTraits<HANDLE, detail::CloseFind, true>>;
+// Registry keys the program opened or created (never the predefined roots such as HKEY_CURRENT_USER).
+using UniqueRegKey = UniqueAny<HandleTraits<HKEY, detail::CloseRegKey>>;
 // GDI objects the program made itself, and memory device contexts (CreateCompatibleDC).
 using UniqueFont = UniqueAny<HandleTraits<HFONT, detail::DeleteGdi<HFONT>>>;
 using UniqueMemoryDc = UniqueAny<HandleTraits<HDC, detail::DeleteMemoryDc>>;

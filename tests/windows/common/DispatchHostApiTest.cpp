@@ -35,6 +35,24 @@ std::wstring Form(const VARIANT& v) {
     return form;
 }
 
+// The methods the recorder answers; a method's DISPID is its place here plus one.
+constexpr const wchar_t* kMethods[] = {L"RegisterEventListener",
+                                       L"UnregisterEventListener",
+                                       L"ShowWindow",
+                                       L"ExitApp",
+                                       L"ConnectEx",
+                                       L"ChDir",
+                                       L"GetCurrentDir",
+                                       L"MakeDir",
+                                       L"GetDirItemCount",
+                                       L"GetDirItem",
+                                       L"GetDateComponents",
+                                       L"ClearQueue",
+                                       L"AddToQueue",
+                                       L"GetQueueItemCount",
+                                       L"TransferQueue",
+                                       L"SeparateURLComponents"};
+
 struct RecordedCall {
     std::wstring method;
     std::vector<std::wstring> args;  // call order, each "FORM[&]:value"
@@ -68,26 +86,10 @@ public:
         return E_NOTIMPL;
     }
     IFACEMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        static const wchar_t* known[] = {L"RegisterEventListener",
-                                         L"UnregisterEventListener",
-                                         L"ShowWindow",
-                                         L"ExitApp",
-                                         L"ConnectEx",
-                                         L"ChDir",
-                                         L"GetCurrentDir",
-                                         L"MakeDir",
-                                         L"GetDirItemCount",
-                                         L"GetDirItem",
-                                         L"GetDateComponents",
-                                         L"ClearQueue",
-                                         L"AddToQueue",
-                                         L"GetQueueItemCount",
-                                         L"TransferQueue",
-                                         L"SeparateURLComponents"};
         for (UINT i = 0; i < count; ++i) {
             ids[i] = DISPID_UNKNOWN;
-            for (DISPID k = 0; k < DISPID(std::size(known)); ++k) {
-                if (_wcsicmp(names[i], known[k]) == 0) {
+            for (DISPID k = 0; k < DISPID(std::size(kMethods)); ++k) {
+                if (_wcsicmp(names[i], kMethods[k]) == 0) {
                     ids[i] = k + 1;
                 }
             }
@@ -100,23 +102,7 @@ public:
     }
     IFACEMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO* info, UINT*)
         override {
-        static const wchar_t* known[] = {L"RegisterEventListener",
-                                         L"UnregisterEventListener",
-                                         L"ShowWindow",
-                                         L"ExitApp",
-                                         L"ConnectEx",
-                                         L"ChDir",
-                                         L"GetCurrentDir",
-                                         L"MakeDir",
-                                         L"GetDirItemCount",
-                                         L"GetDirItem",
-                                         L"GetDateComponents",
-                                         L"ClearQueue",
-                                         L"AddToQueue",
-                                         L"GetQueueItemCount",
-                                         L"TransferQueue",
-                                         L"SeparateURLComponents"};
-        RecordedCall call{known[id - 1], {}};
+        RecordedCall call{kMethods[id - 1], {}};
         std::vector<VARIANT*> args;
         for (UINT i = params->cArgs; i-- > 0;) {  // rgvarg holds the last argument first
             call.args.push_back(Form(params->rgvarg[i]));

@@ -16,6 +16,7 @@
 #include "ControlIds.h"
 #include "Files.h"
 #include "FtpServerInfo.h"
+#include "HostProgram.h"
 #include "Processes.h"
 #include "Text.h"
 #include "Picture.h"
@@ -57,12 +58,10 @@ struct RunResult {
     std::vector<std::wstring> messages;
 };
 
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new testsupport::RegisteredHost);
+
 class MirrorEndToEnd : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(testsupport::RunAndWait(L"\"" + WinePath(FTPAPIHOST_EXE) + L"\" /RegServer", 30000), 0u);
-    }
-
     void SetUp() override {
         ASSERT_NE(FtpServer().port, 0);
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -391,11 +390,7 @@ TEST_F(MirrorEndToEnd, AHostKilledDuringARunIsAFailedRunAndTwinnelStaysUsable) {
     // The host this test's run started: the only one in the test's own Wine prefix.
     int killed = 0;
     for (const DWORD id : testsupport::HostProcesses()) {
-        if (HANDLE host = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
-            killed += TerminateProcess(host, 9) ? 1 : 0;
-            WaitForSingleObject(host, 10000);
-            CloseHandle(host);
-        }
+        killed += testsupport::KillProcess(id, 9) ? 1 : 0;
     }
     ASSERT_EQ(killed, 1);
 

@@ -19,6 +19,7 @@
 #include "DragDriver.h"
 #include "Files.h"
 #include "FtpServerInfo.h"
+#include "HostProgram.h"
 #include "Processes.h"
 #include "Text.h"
 #include "WindowDriver.h"
@@ -36,41 +37,15 @@ using testsupport::WinePath;
 constexpr int kFlingpadGoId = 102;
 constexpr int kFlingpadLabelId = 101;
 
-PROCESS_INFORMATION Start(const fs::path& program, const fs::path& folder, const std::wstring& arguments = L"") {
-    PROCESS_INFORMATION pi{};
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    std::wstring line = L"\"" + program.wstring() + L"\" " + arguments;
-    CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi);
-    return pi;
-}
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new testsupport::RegisteredHost);
 
-void Close(PROCESS_INFORMATION& pi, HWND window) {
-    if (!pi.hProcess) {
-        return;
-    }
-    if (window) {
-        PostMessageW(window, WM_CLOSE, 0, 0);
-    }
-    if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
-        TerminateProcess(pi.hProcess, 1);
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    pi = PROCESS_INFORMATION{};
+// Starts a program in its folder, as a user's shortcut would.
+bool Start(testsupport::StartedProgram& started, const fs::path& program, const fs::path& folder) {
+    return started.Start(L"\"" + program.wstring() + L"\"", folder.wstring());
 }
 
 class TwoPlugInsEndToEnd : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        PROCESS_INFORMATION pi = Start(WinePath(FTPAPIHOST_EXE), WinePath("/tmp"), L"/RegServer");
-        if (pi.hProcess) {
-            WaitForSingleObject(pi.hProcess, 30000);
-            CloseHandle(pi.hThread);
-            CloseHandle(pi.hProcess);
-        }
-    }
-
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
         server_ = testsupport::ReadFtpServerInfo();
@@ -92,7 +67,7 @@ protected:
     }
 
     void TearDown() override {
-        Close(flingpad_, driver::WaitForWindow(L"Flingpad!", 100));
+        flingpad_.Close(driver::WaitForWindow(L"Flingpad!", 100));
         if (HWND host = FindWindowW(nullptr, L"FTP.API Host")) {
             PostMessageW(host, WM_CLOSE, 0, 0);
         }
@@ -108,7 +83,7 @@ protected:
     }
 
     HWND StartFlingpad() {
-        flingpad_ = Start(folder_ / "flingpad" / "Flingpad.exe", folder_ / "flingpad");
+        Start(flingpad_, folder_ / "flingpad" / "Flingpad.exe", folder_ / "flingpad");
         return driver::WaitForWindow(L"Flingpad!", 60000);
     }
 
@@ -118,7 +93,7 @@ protected:
         // A box Flingpad shows while the drop goes on is read and answered, not left to hang the test.
         EXPECT_EQ(driver::DragOnto(window, data,
                                    [&] {
-                                       if (HWND box = testsupport::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
+                                       if (HWND box = testsupport::FindMessageBox(flingpad_.id(), L"Flingpad")) {
                                            shown = testsupport::MessageBoxText(box);
                                            driver::PressOk(box);
                                        }
@@ -130,7 +105,7 @@ protected:
     }
 
     struct Run {
-        PROCESS_INFORMATION pi{};
+        testsupport::StartedProgram program;
         HWND window = nullptr;
     };
 
@@ -157,8 +132,8 @@ protected:
         const fs::path folder = folder_ / name;
         fs::create_directories(folder);
         fs::copy_file(WinePath(TWINNEL_EXE), folder / "Twinnel.exe", fs::copy_options::overwrite_existing);
-        run.pi = Start(folder / "Twinnel.exe", folder);
-        run.window = WindowOf(run.pi.dwProcessId, L"Quorvel - Twinnel!");
+        Start(run.program, folder / "Twinnel.exe", folder);
+        run.window = WindowOf(run.program.id(), L"Quorvel - Twinnel!");
         EXPECT_NE(run.window, nullptr);
         if (!run.window) {
             return run;
@@ -188,7 +163,7 @@ protected:
             DWORD start = GetTickCount();
             DWORD limit = 180000;
             while (!done && GetTickCount() - start < limit) {
-                if (HWND box = testsupport::FindMessageBox(run.pi.dwProcessId, L"Twinnel")) {
+                if (HWND box = testsupport::FindMessageBox(run.program.id(), L"Twinnel")) {
                     ADD_FAILURE() << common::ToUtf8(testsupport::MessageBoxText(box));
                     driver::PressOk(box);
                     // A failed run shows its box and detaches; it is not waited for as long as a working one.
@@ -200,7 +175,7 @@ protected:
             EXPECT_TRUE(done) << "the run did not end";
             log = testsupport::ListLines(list);
         }
-        Close(run.pi, run.window);
+        run.program.Close(run.window);
         return log;
     }
 
@@ -212,7 +187,7 @@ protected:
     testsupport::FtpServerInfo server_;
     fs::path folder_, remote_;
     std::wstring remoteName_;
-    PROCESS_INFORMATION flingpad_{};
+    testsupport::StartedProgram flingpad_;
 };
 
 TEST_F(TwoPlugInsEndToEnd, ATwinnelRunLeavesFlingpadsQueueFolderAndHostAlone) {
@@ -245,7 +220,7 @@ TEST_F(TwoPlugInsEndToEnd, ATwinnelRunLeavesFlingpadsQueueFolderAndHostAlone) {
     EXPECT_TRUE(ReadBytes(wanted) == std::string(40000, 'w')) << "the link queued before the run was not downloaded";
 
     // Flingpad leaves; Twinnel's ExitApp was only put off, so the host now ends although its window shows.
-    Close(flingpad_, flingpad);
+    flingpad_.Close(flingpad);
     EXPECT_TRUE(testsupport::WaitForNoHost());
 }
 

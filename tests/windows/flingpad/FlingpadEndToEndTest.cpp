@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "DragDriver.h"
+#include "Files.h"
 #include "FtpServerInfo.h"
+#include "HostProgram.h"
 #include "Processes.h"
+#include "TestName.h"
 #include "Text.h"
 #include "WindowDriver.h"
 #include "WindowReading.h"
@@ -31,13 +34,7 @@ constexpr int kCmdGoId = 102;
 constexpr int kCmdSettingsId = 103;
 constexpr int kLblMsgId = 101;
 
-class RegisterHost : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(testsupport::RunAndWait(L"\"" + testsupport::WinePath(FTPAPIHOST_EXE) + L"\" /RegServer"), 0u);
-    }
-};
-const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new RegisterHost);
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new testsupport::RegisteredHost);
 
 class FlingpadEndToEnd : public ::testing::Test {
 protected:
@@ -46,10 +43,7 @@ protected:
         server_ = testsupport::ReadFtpServerInfo();
         ASSERT_NE(server_.port, 0) << "no FTP server";
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder_ =
-            fs::path(temp) / (L"flingpad-" + common::FromUtf8(test) + L"-" + std::to_wstring(GetCurrentProcessId()));
+        folder_ = testsupport::TempFolder() / testsupport::TestUniqueName(L"flingpad-");
         fs::remove_all(folder_);
         fs::create_directories(folder_ / L"downloads");
         fs::copy_file(testsupport::WinePath(FLINGPAD_EXE), folder_ / L"Flingpad.exe");
@@ -86,18 +80,9 @@ protected:
 
     // Closes Flingpad as its close box does and waits for it to end.
     void CloseFlingpad() {
-        if (!flingpad_.hProcess) {
-            return;
+        if (flingpad_) {
+            flingpad_.Close(FindFlingpad());
         }
-        if (HWND window = FindFlingpad()) {
-            PostMessageW(window, WM_CLOSE, 0, 0);
-        }
-        if (WaitForSingleObject(flingpad_.hProcess, 20000) != WAIT_OBJECT_0) {
-            TerminateProcess(flingpad_.hProcess, 1);
-        }
-        CloseHandle(flingpad_.hProcess);
-        CloseHandle(flingpad_.hThread);
-        flingpad_ = PROCESS_INFORMATION{};
     }
 
     std::wstring ReadIni() const {
@@ -110,11 +95,7 @@ protected:
     HWND FindFlingpad() const { return driver::WaitForWindow(L"Flingpad!", 100); }
 
     HWND StartFlingpad() {
-        std::wstring line = L"\"" + (folder_ / L"Flingpad.exe").wstring() + L"\"";
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &si,
-                            &flingpad_)) {
+        if (!flingpad_.Start(L"\"" + (folder_ / L"Flingpad.exe").wstring() + L"\"", folder_.wstring())) {
             return nullptr;
         }
         return driver::WaitForWindow(L"Flingpad!", 60000);
@@ -131,7 +112,7 @@ protected:
         std::wstring shown;
         IDataObject* data = driver::NewTextDataObject(text);
         dropResult_ = driver::DragOnto(target, data, [&] {
-            if (HWND box = testsupport::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
+            if (HWND box = testsupport::FindMessageBox(flingpad_.id(), L"Flingpad")) {
                 shown = testsupport::MessageBoxText(box);
                 driver::PressOk(box);
             }
@@ -146,7 +127,7 @@ protected:
         boxRect = RECT{};
         IDataObject* data = driver::NewTextDataObject(text);
         dropResult_ = driver::DragOnto(target, data, [&] {
-            if (HWND box = testsupport::FindMessageBox(flingpad_.dwProcessId, L"Flingpad")) {
+            if (HWND box = testsupport::FindMessageBox(flingpad_.id(), L"Flingpad")) {
                 shown = testsupport::MessageBoxText(box);
                 GetWindowRect(box, &boxRect);
                 driver::PressOk(box);
@@ -193,7 +174,7 @@ protected:
     fs::path folder_;
     std::string remoteName_;
     std::string bytes_;
-    PROCESS_INFORMATION flingpad_{};
+    testsupport::StartedProgram flingpad_;
     HRESULT dropResult_ = E_FAIL;
 };
 

@@ -18,9 +18,12 @@
 
 #include "ClientClass.h"
 #include "ComHelpers.h"
+#include "Files.h"
 #include "HostMarshal.h"
+#include "HostProgram.h"
 #include "HostTestSupport.h"
 #include "Processes.h"
+#include "TestName.h"
 #include "Text.h"
 #include "WinePath.h"
 
@@ -28,7 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using common::win::ComPtr;
-using common::win::UniqueBstr;
+using hosttest::I4;
+using hosttest::Outcome;
+using hosttest::Ref;
 
 constexpr wchar_t kClientKey[] = L"CLSID\\{6281F446-6362-4E5E-888B-4E0FA46CDBEF}\\InprocServer32";
 
@@ -61,31 +66,6 @@ fs::path HostExe() {
     return fs::path(testsupport::WinePath(FTPAPIHOST_EXE));
 }
 
-struct Outcome {
-    HRESULT hr = E_FAIL;
-    VARIANT result;
-    std::wstring description, source;
-    UINT argError = ~0u;
-    Outcome() { VariantInit(&result); }
-    ~Outcome() { VariantClear(&result); }
-    Outcome(const Outcome&) = delete;
-    Outcome& operator=(const Outcome&) = delete;
-    std::wstring Text() const { return V_VT(&result) == VT_BSTR ? std::wstring(V_BSTR(&result)) : std::wstring(); }
-};
-
-VARIANT I4(LONG v) {
-    VARIANT x;
-    V_VT(&x) = VT_I4;
-    V_I4(&x) = v;
-    return x;
-}
-VARIANT Ref(VARTYPE type, void* where) {
-    VARIANT x;
-    V_VT(&x) = static_cast<VARTYPE>(type | VT_BYREF);
-    V_BYREF(&x) = where;
-    return x;
-}
-
 class ClientHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,11 +74,7 @@ protected:
             GTEST_SKIP() << "the in-process helper is switched off for this run";
         }
         ASSERT_TRUE(testsupport::WaitForNoHost());
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder_ =
-            fs::path(temp) / (L"helper-" + common::FromUtf8(test) + L"-" + std::to_wstring(GetCurrentProcessId()));
+        folder_ = testsupport::TempFolder() / testsupport::TestUniqueName(L"helper-");
         fs::remove_all(folder_);
         fs::create_directories(folder_ / L"dir");
         trips_ = folder_ / L"trips.txt";
@@ -115,31 +91,11 @@ protected:
         fs::remove_all(folder_, ignored);
     }
 
-    void Start() {
-        CLSID clsid;
-        ASSERT_EQ(CLSIDFromProgID(L"FTP.API", &clsid), S_OK);
-        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, dispatch_.put_void()), S_OK);
-    }
+    void Start() { ASSERT_NO_FATAL_FAILURE(hosttest::CreateHostDispatch(dispatch_)); }
 
     // args in call order; the caller keeps ownership of what they point at.
     void Call(const wchar_t* name, std::vector<VARIANT> args, Outcome& out) {
-        DISPID id = 0;
-        LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-        out.hr = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-        if (FAILED(out.hr)) {
-            return;
-        }
-        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        EXCEPINFO info{};
-        out.hr = dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &out.result, &info,
-                                   &out.argError);
-        UniqueBstr description, source, help;
-        description.reset(info.bstrDescription);
-        source.reset(info.bstrSource);
-        help.reset(info.bstrHelpFile);
-        out.description = description.str();
-        out.source = source.str();
+        hosttest::Call(dispatch_.get(), name, std::move(args), out);
     }
     HRESULT Call(const wchar_t* name, std::vector<VARIANT> args) {
         Outcome out;
@@ -154,11 +110,7 @@ protected:
         SYSTEMTIME st{2021, 3, 0, 4, 5, 6, 7, 0};
         FILETIME ft{};
         SystemTimeToFileTime(&st, &ft);
-        const HANDLE h = CreateFileW((folder_ / L"dir" / L"a.txt").c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
-                                     nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        SetFileTime(h, nullptr, nullptr, &ft);
-        CloseHandle(h);
+        ASSERT_TRUE(testsupport::SetWriteTime(folder_ / L"dir" / L"a.txt", ft));
         BSTR path = SysAllocString((folder_ / L"dir").c_str());
         VARIANT p;
         V_VT(&p) = VT_BSTR;
@@ -200,9 +152,9 @@ TEST_F(ClientHelperTest, RegServerRegistersTheHelperBesideTheHostAndUnregServerR
     const std::wstring beside = (HostExe().parent_path() / L"FtpApiClient.dll").wstring();
     EXPECT_EQ(_wcsicmp(RegisteredClient().c_str(), beside.c_str()), 0) << common::ToUtf8(RegisteredClient());
     EXPECT_EQ(RegisteredClient(L"ThreadingModel"), L"Both");
-    ASSERT_EQ(hosttest::RunHost(L"/UnregServer"), 0);
+    ASSERT_EQ(testsupport::RunHost(L"/UnregServer"), 0u);
     EXPECT_EQ(RegisteredClient(), L"");
-    ASSERT_EQ(hosttest::RunHost(L"/RegServer"), 0);
+    ASSERT_EQ(testsupport::RunHost(L"/RegServer"), 0u);
     EXPECT_EQ(_wcsicmp(RegisteredClient().c_str(), beside.c_str()), 0);
 }
 
@@ -323,29 +275,13 @@ TEST_F(ClientHelperTest, DateComponentsOfAListedDateAreWrittenInEachCallersOwnTy
     EnterFolder();
     ListLocal();
     const std::size_t before = RoundTrips();
-    BSTR date = SysAllocString(L"2021-03-04 05:06:07");
-    SHORT year = 0;
-    VARIANT month;
-    VariantInit(&month);
-    LONG day = 0;
-    double hour = 0;
-    BSTR minute = SysAllocString(L"old");
-    LONGLONG second = 0;
+    hosttest::DateComponentsInEachType parts;
     Outcome out;
-    Call(L"GetDateComponents",
-         {Ref(VT_BSTR, &date), Ref(VT_I2, &year), Ref(VT_VARIANT, &month), Ref(VT_I4, &day), Ref(VT_R8, &hour),
-          Ref(VT_BSTR, &minute), Ref(VT_I8, &second)},
-         out);
+    Call(L"GetDateComponents", parts.Args(), out);
     EXPECT_EQ(out.hr, S_OK);
     EXPECT_EQ(V_VT(&out.result), VT_I4);
     EXPECT_EQ(V_I4(&out.result), 0);
-    EXPECT_EQ(year, 2021);
-    EXPECT_EQ(V_VT(&month), VT_I4);
-    EXPECT_EQ(V_I4(&month), 3);
-    EXPECT_EQ(day, 4);
-    EXPECT_EQ(hour, 5.0);
-    EXPECT_EQ(std::wstring(minute), L"6");
-    EXPECT_EQ(second, 7);
+    parts.ExpectWritten(2021, 3, 4, 5.0, L"6", 7);
     EXPECT_EQ(RoundTrips(), before) << "a listed date is parsed in the client";
     EXPECT_NE(ReadText(trace_).find("\nGetDateComponents BSTR|BYREF=\"2021-03-04 05:06:07\" I2|BYREF=0 "
                                     "VARIANT|BYREF=(EMPTY=\"\") I4|BYREF=0 R8|BYREF=0 BSTR|BYREF=\"old\" "
@@ -355,18 +291,12 @@ TEST_F(ClientHelperTest, DateComponentsOfAListedDateAreWrittenInEachCallersOwnTy
     // A text the listing did not hand out goes to the host.
     BSTR other = SysAllocString(L"2020-01-02 03:04:05");
     Outcome forwarded;
-    Call(L"GetDateComponents",
-         {Ref(VT_BSTR, &other), Ref(VT_I2, &year), Ref(VT_VARIANT, &month), Ref(VT_I4, &day), Ref(VT_R8, &hour),
-          Ref(VT_BSTR, &minute), Ref(VT_I8, &second)},
-         forwarded);
+    Call(L"GetDateComponents", parts.Args(&other), forwarded);
     EXPECT_EQ(forwarded.hr, S_OK);
-    EXPECT_EQ(year, 2020);
-    EXPECT_EQ(second, 5);
+    EXPECT_EQ(parts.year, 2020);
+    EXPECT_EQ(parts.second, 5);
     EXPECT_EQ(RoundTrips(), before + 1);
-    SysFreeString(date);
-    SysFreeString(minute);
     SysFreeString(other);
-    VariantClear(&month);
 }
 
 // Stands in for the host's object where the host's IMarshal is asked directly: it knows every name.
@@ -435,29 +365,11 @@ public:
         if (dllBytes) {
             std::ofstream(folder / L"FtpApiClient.dll", std::ios::binary) << dllBytes;
         }
-        commandLine_ = L"\"" + (folder / L"FtpApiHost.exe").wstring() + L"\" /RegServer";
-        EXPECT_EQ(Run(commandLine_), 0);
+        EXPECT_EQ(testsupport::RunAndWait(L"\"" + (folder / L"FtpApiHost.exe").wstring() + L"\" /RegServer"), 0u);
     }
-    ~HostCopy() { EXPECT_EQ(hosttest::RunHost(L"/RegServer"), 0); }
+    ~HostCopy() { EXPECT_EQ(testsupport::RunHost(L"/RegServer"), 0u); }
     HostCopy(const HostCopy&) = delete;
     HostCopy& operator=(const HostCopy&) = delete;
-
-private:
-    static int Run(std::wstring commandLine) {
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            return -1;
-        }
-        WaitForSingleObject(pi.hProcess, 60000);
-        DWORD code = 1;
-        GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-        return static_cast<int>(code);
-    }
-    std::wstring commandLine_;
 };
 
 TEST_F(ClientHelperTest, WithoutAUsableHelperTheHostMarshalsTheStandardWay) {

@@ -16,26 +16,15 @@
 namespace {
 
 using common::win::ComPtr;
-using common::win::UniqueBstr;
-
-struct Outcome {
-    HRESULT hr = E_FAIL;
-    VARIANT result;
-    std::wstring description, source;
-    UINT argError = ~0u;
-    Outcome() { VariantInit(&result); }
-    ~Outcome() { VariantClear(&result); }
-    Outcome(const Outcome&) = delete;
-    Outcome& operator=(const Outcome&) = delete;
-};
+using hosttest::I4;
+using hosttest::Outcome;
+using hosttest::Ref;
 
 class DispatchFormsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testsupport::WaitForNoHost());
-        CLSID clsid;
-        ASSERT_EQ(CLSIDFromProgID(L"FTP.API", &clsid), S_OK);
-        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, dispatch_.put_void()), S_OK);
+        ASSERT_NO_FATAL_FAILURE(hosttest::CreateHostDispatch(dispatch_));
     }
     void TearDown() override {
         dispatch_.reset();
@@ -44,36 +33,7 @@ protected:
 
     // args in call order; the caller keeps ownership of what they point at.
     void Call(const wchar_t* name, std::vector<VARIANT> args, Outcome& out) {
-        DISPID id = 0;
-        LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-        out.hr = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-        if (FAILED(out.hr)) {
-            return;
-        }
-        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        EXCEPINFO info{};
-        out.hr = dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &out.result, &info,
-                                   &out.argError);
-        UniqueBstr description, source, help;
-        description.reset(info.bstrDescription);
-        source.reset(info.bstrSource);
-        help.reset(info.bstrHelpFile);
-        out.description = description.str();
-        out.source = source.str();
-    }
-
-    static VARIANT I4(LONG v) {
-        VARIANT x;
-        V_VT(&x) = VT_I4;
-        V_I4(&x) = v;
-        return x;
-    }
-    static VARIANT Ref(VARTYPE type, void* where) {
-        VARIANT x;
-        V_VT(&x) = static_cast<VARTYPE>(type | VT_BYREF);
-        V_BYREF(&x) = where;
-        return x;
+        hosttest::Call(dispatch_.get(), name, std::move(args), out);
     }
 
     ComPtr<IDispatch> dispatch_;
@@ -97,32 +57,13 @@ TEST_F(DispatchFormsTest, NamesAreFoundInAnyCaseAndUnknownNamesAreRefused) {
 }
 
 TEST_F(DispatchFormsTest, DateComponentsAreWrittenInEachCallersOwnType) {
-    BSTR date = SysAllocString(L"2021-03-04 05:06:07");
-    SHORT year = 0;
-    VARIANT month;
-    VariantInit(&month);
-    LONG day = 0;
-    double hour = 0;
-    BSTR minute = SysAllocString(L"old");
-    LONGLONG second = 0;
+    hosttest::DateComponentsInEachType parts;
     {
         Outcome out;
-        Call(L"GetDateComponents",
-             {Ref(VT_BSTR, &date), Ref(VT_I2, &year), Ref(VT_VARIANT, &month), Ref(VT_I4, &day), Ref(VT_R8, &hour),
-              Ref(VT_BSTR, &minute), Ref(VT_I8, &second)},
-             out);
+        Call(L"GetDateComponents", parts.Args(), out);
         EXPECT_EQ(out.hr, S_OK);
     }
-    EXPECT_EQ(year, 2021);
-    EXPECT_EQ(V_VT(&month), VT_I4);
-    EXPECT_EQ(V_I4(&month), 3);
-    EXPECT_EQ(day, 4);
-    EXPECT_EQ(hour, 5.0);
-    EXPECT_EQ(std::wstring(minute), L"6");
-    EXPECT_EQ(second, 7);
-    SysFreeString(date);
-    SysFreeString(minute);
-    VariantClear(&month);
+    parts.ExpectWritten(2021, 3, 4, 5.0, L"6", 7);
 }
 
 TEST_F(DispatchFormsTest, ArgumentsConvertFromAnyFormThatHoldsTheValue) {

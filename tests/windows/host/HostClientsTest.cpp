@@ -35,10 +35,8 @@ using testsupport::WaitForNoHost;
 using testsupport::WinePath;
 using testsupport::WriteBytes;
 
-constexpr std::int32_t kLocal = 0;
-constexpr std::int32_t kRemote = 1;
-
-using FtpServer = testsupport::FtpServerInfo;
+using hosttest::kLocal;
+using hosttest::kRemote;
 
 // Waits for a condition that another process brings about; false if it did not come within the limit.
 template <typename Condition>
@@ -59,11 +57,15 @@ bool Running(DWORD pid) {
 }
 
 void Kill(DWORD pid) {
-    const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-    ASSERT_NE(process, nullptr);
-    TerminateProcess(process, 9);
-    WaitForSingleObject(process, 10000);
-    CloseHandle(process);
+    ASSERT_TRUE(testsupport::KillProcess(pid, 9));
+}
+
+// Runs this program again as a client that holds an object (HostClientProcess.DISABLED_HoldsAnObject).
+bool StartHoldingClient(testsupport::StartedProgram& client) {
+    wchar_t self[MAX_PATH * 2];
+    GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+    return client.Start(L"\"" + std::wstring(self) +
+                        L"\" --gtest_also_run_disabled_tests --gtest_filter=HostClientProcess.DISABLED_HoldsAnObject");
 }
 
 void EndEveryHost() {
@@ -72,20 +74,9 @@ void EndEveryHost() {
     }
 }
 
-class HostClientsTest : public ::testing::Test {
+class HostClientsTest : public hosttest::HostFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(WaitForNoHost()) << "a host from an earlier test is still running";
-        server_ = testsupport::ReadFtpServerInfo();
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        unique_ = L"clients-" + common::FromUtf8(test) + L"-" + std::to_wstring(GetCurrentProcessId());
-        remoteDir_ = server_.root / unique_;
-        fs::create_directories(remoteDir_);
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        localDir_ = fs::path(temp) / unique_;
-        fs::create_directories(localDir_);
-    }
+    HostClientsTest() : HostFolderTest(L"clients-") {}
 
     void TearDown() override {
         a_.reset();
@@ -103,31 +94,19 @@ protected:
             WaitForNoHost();
         }
         EXPECT_TRUE(ended) << "the host did not end after its last client released it";
-        std::error_code ignored;
-        fs::remove_all(remoteDir_, ignored);
-        fs::remove_all(localDir_, ignored);
+        HostFolderTest::TearDown();
     }
 
-    std::int32_t Connect(HostApi& api, std::wstring password) {
-        std::wstring host = L"127.0.0.1";
-        std::wstring user = server_.user;
-        std::int32_t port = server_.port;
-        return api.ConnectEx(host, port, user, password);
-    }
     static void Enter(HostApi& api, std::int32_t side, std::wstring path) {
         api.ChDir(static_cast<std::int16_t>(side), path);
     }
     static std::wstring Current(HostApi& api, std::int32_t side) { return api.GetCurrentDir(side); }
     static void Queue(HostApi& api, std::int32_t side, const std::wstring& name) { api.AddToQueue(side, name, 0, 0); }
-    std::wstring RemotePathOf(const std::wstring& sub) { return L"/" + unique_ + L"/" + sub; }
     std::wstring Link(const std::wstring& sub, const std::wstring& name) {
         return L"ftp://" + server_.user + L":" + server_.password + L"@127.0.0.1:" + std::to_wstring(server_.port) +
                RemotePathOf(sub) + L"/" + name;
     }
 
-    FtpServer server_;
-    std::wstring unique_;
-    fs::path remoteDir_, localDir_;
     std::unique_ptr<HostApi> a_, b_, c_;
 };
 
@@ -360,19 +339,11 @@ TEST(HostClientProcess, DISABLED_HoldsAnObject) {
 
 TEST_F(HostClientsTest, DISABLED_HiddenHostOfAKilledClient) {
     SetEnvironmentVariableW(L"HOLD_HIDDEN", L"1");
-    wchar_t self[MAX_PATH * 2];
-    GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
-    std::wstring commandLine =
-        L"\"" + std::wstring(self) +
-        L"\" --gtest_also_run_disabled_tests --gtest_filter=HostClientProcess.DISABLED_HoldsAnObject";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    testsupport::StartedProgram client;
+    ASSERT_TRUE(StartHoldingClient(client));
     ASSERT_TRUE(WaitFor([] { return !HostProcesses().empty(); }));
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    TerminateProcess(pi.hProcess, 9);
-    WaitForSingleObject(pi.hProcess, 10000);
+    client.Kill(9);
     const auto start = std::chrono::steady_clock::now();
     const bool ended = WaitForNoHost(std::chrono::seconds(200));
     std::printf(
@@ -382,21 +353,11 @@ TEST_F(HostClientsTest, DISABLED_HiddenHostOfAKilledClient) {
 }
 
 TEST_F(HostClientsTest, AHostWhoseClientWasKilledEndsWhenItsWindowIsClosed) {
-    wchar_t self[MAX_PATH * 2];
-    GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
-    std::wstring commandLine =
-        L"\"" + std::wstring(self) +
-        L"\" --gtest_also_run_disabled_tests --gtest_filter=HostClientProcess.DISABLED_HoldsAnObject";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    testsupport::StartedProgram client;
+    ASSERT_TRUE(StartHoldingClient(client));
     const bool attached = WaitFor([] { return FindWindowW(L"FtpApiHostWindow", nullptr) != nullptr; });
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    TerminateProcess(pi.hProcess, 9);
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    client.Kill(9);
     ASSERT_TRUE(attached);
     const HWND window = FindWindowW(L"FtpApiHostWindow", nullptr);
     ASSERT_NE(window, nullptr);

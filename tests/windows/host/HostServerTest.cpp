@@ -21,6 +21,7 @@
 #include "DispatchHostApi.h"
 #include "Files.h"
 #include "FtpServerInfo.h"
+#include "HostProgram.h"
 #include "HostTestSupport.h"
 #include "Processes.h"
 #include "Text.h"
@@ -32,16 +33,14 @@ namespace {
 namespace fs = std::filesystem;
 using common::HostApi;
 using common::HostError;
-using hosttest::RunHost;
 using testsupport::HostProcesses;
 using testsupport::ReadBytes;
+using testsupport::RunHost;
 using testsupport::WaitForNoHost;
 using testsupport::WinePath;
 
-constexpr std::int32_t kLocal = 0;
-constexpr std::int32_t kRemote = 1;
-
-using FtpServer = testsupport::FtpServerInfo;
+using hosttest::kLocal;
+using hosttest::kRemote;
 
 FILETIME ToFileTime(int y, int mo, int d, int h, int mi, int s) {
     SYSTEMTIME st{};
@@ -61,11 +60,7 @@ void WriteFileWithTime(const fs::path& path, const std::string& bytes, const FIL
         std::ofstream out(path, std::ios::binary);
         out << bytes;
     }
-    const HANDLE h =
-        CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    SetFileTime(h, nullptr, nullptr, &written);
-    CloseHandle(h);
+    ASSERT_TRUE(testsupport::SetWriteTime(path, written));
 }
 
 // Seconds since 1601 of a file's modification time.
@@ -117,19 +112,12 @@ const Entry* Find(const std::vector<Entry>& entries, const std::wstring& name) {
     return nullptr;
 }
 
-class HostServerTest : public ::testing::Test {
+class HostServerTest : public hosttest::HostFolderTest {
 protected:
+    HostServerTest() : HostFolderTest(L"host-") {}
+
     void SetUp() override {
-        ASSERT_TRUE(WaitForNoHost()) << "a host from an earlier test is still running";
-        server_ = testsupport::ReadFtpServerInfo();
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        unique_ = L"host-" + common::FromUtf8(test) + L"-" + std::to_wstring(GetCurrentProcessId());
-        remoteDir_ = server_.root / unique_;
-        fs::create_directories(remoteDir_);
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        localDir_ = fs::path(temp) / unique_;
-        fs::create_directories(localDir_);
+        ASSERT_NO_FATAL_FAILURE(HostFolderTest::SetUp());
         trace_ = localDir_.parent_path() / (unique_ + L".trace");
         fs::remove(trace_);
         SetEnvironmentVariableW(L"FTPAPIHOST_TRACE", trace_.c_str());
@@ -140,27 +128,17 @@ protected:
         api_.reset();
         EXPECT_TRUE(WaitForNoHost()) << "the host did not end after its last client released it";
         std::error_code ignored;
-        fs::remove_all(remoteDir_, ignored);
-        fs::remove_all(localDir_, ignored);
         fs::remove(trace_, ignored);
+        HostFolderTest::TearDown();
     }
 
-    std::int32_t Connect(std::wstring password) {
-        std::wstring host = L"127.0.0.1";
-        std::wstring user = server_.user;
-        std::int32_t port = server_.port;
-        return api_->ConnectEx(host, port, user, password);
-    }
+    using HostFolderTest::Connect;
+    std::int32_t Connect(std::wstring password) { return Connect(*api_, std::move(password)); }
     void Enter(std::int32_t side, std::wstring path) { api_->ChDir(static_cast<std::int16_t>(side), path); }
     std::wstring Current(std::int32_t side) { return api_->GetCurrentDir(side); }
-    std::wstring RemotePathOf(const std::wstring& sub = L"") {
-        return L"/" + unique_ + (sub.empty() ? L"" : L"/" + sub);
-    }
     std::string TraceText() { return ReadBytes(trace_); }
 
-    FtpServer server_;
-    std::wstring unique_;
-    fs::path remoteDir_, localDir_, trace_;
+    fs::path trace_;
     std::unique_ptr<HostApi> api_;
 };
 
@@ -623,11 +601,11 @@ TEST(HostRegistration, RegistersForTheCurrentUserAndUnregistersAgain) {
     EXPECT_EQ(server, L"\"" + WinePath(FTPAPIHOST_EXE) + L"\"");
     EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\" + clsid + L"\\ProgID"), L"FTP.API");
 
-    ASSERT_EQ(RunHost(L"/UnregServer"), 0);
+    ASSERT_EQ(RunHost(L"/UnregServer"), 0u);
     EXPECT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, L"Software\\Classes\\FTP.API\\CLSID").empty());
     EXPECT_THROW(common::win::CreateDispatchHostApi(), HostError);
 
-    ASSERT_EQ(RunHost(L"/RegServer"), 0);
+    ASSERT_EQ(RunHost(L"/RegServer"), 0u);
     auto api = common::win::CreateDispatchHostApi();
     EXPECT_EQ(api->GetQueueItemCount(), 0);
     api.reset();

@@ -23,6 +23,7 @@
 #include "HostTestSupport.h"
 #include "Processes.h"
 #include "Text.h"
+#include "Unique.h"
 #include "WindowReading.h"
 #include "WinePath.h"
 
@@ -36,8 +37,8 @@ using testsupport::WaitForNoHost;
 using testsupport::WinePath;
 using testsupport::WriteBytes;
 
-constexpr std::int32_t kLocal = 0;
-constexpr std::int32_t kRemote = 1;
+using hosttest::kLocal;
+using hosttest::kRemote;
 
 std::vector<std::string> ReadLines(const char* variable) {
     std::vector<std::string> lines;
@@ -67,28 +68,6 @@ std::vector<std::wstring> FilesIn(const fs::path& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Removes a tree that may be deeper than MAX_PATH (std::filesystem under MinGW stops there).
-void RemoveTree(const std::wstring& dir) {
-    const std::wstring prefixed = dir.compare(0, 4, L"\\\\?\\") == 0 ? dir : L"\\\\?\\" + dir;
-    WIN32_FIND_DATAW found;
-    const HANDLE find = FindFirstFileW((prefixed + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") {
-                continue;
-            }
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(prefixed + L"\\" + name);
-            } else {
-                DeleteFileW((prefixed + L"\\" + name).c_str());
-            }
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryW(prefixed.c_str());
 }
 
 // The host window's log, as a person reads it (the second list box).
@@ -154,35 +133,20 @@ bool HoldsOneOf(const std::wstring& text, const std::wstring& parts) {
     return false;
 }
 
-class HostTransferSafetyTest : public ::testing::Test {
+// server_ and remoteDir_ are the plain server's.
+class HostTransferSafetyTest : public hosttest::HostFolderTest {
 protected:
+    HostTransferSafetyTest() : HostFolderTest(L"safety-") {}
+
     void SetUp() override {
-        ASSERT_TRUE(WaitForNoHost()) << "a host from an earlier test is still running";
-        const testsupport::FtpServerInfo plain = testsupport::ReadFtpServerInfo();
+        ASSERT_NO_FATAL_FAILURE(HostFolderTest::SetUp());
         const std::vector<std::string> scripted = ReadLines("QV_SCRIPTED_FTP_INFO");
         ASSERT_GE(scripted.size(), 2u);
-        plainPort_ = plain.port;
-        plainUser_ = plain.user;
-        plainPassword_ = plain.password;
-        plainRoot_ = plain.root;
         scriptedPort_ = std::stoi(scripted[0]);
         scriptedRoot_ = fs::path(WinePath(scripted[1]));
         disks_ = ReadLines("QV_SCRIPTED_FTP_DISKS");
-
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        unique_ = L"safety-" + common::FromUtf8(test) + L"-" + std::to_wstring(GetCurrentProcessId());
-        for (wchar_t& c : unique_) {
-            c = c == L'/' ? L'-' : c;  // parameterised test names
-        }
-        plainDir_ = plainRoot_ / unique_;
         scriptedDir_ = scriptedRoot_ / unique_;
-        fs::create_directories(plainDir_);
         fs::create_directories(scriptedDir_);
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        localDir_ = fs::path(temp) / unique_;
-        RemoveTree(localDir_.wstring());  // a run before this one with the same process id may have failed
-        fs::create_directories(localDir_);
         SetEnvironmentVariableW(L"FTPAPIHOST_TIMEOUT", nullptr);
     }
 
@@ -197,9 +161,8 @@ protected:
         EXPECT_TRUE(WaitForNoHost()) << "the host did not end";
         SetEnvironmentVariableW(L"FTPAPIHOST_TIMEOUT", nullptr);
         std::error_code ignored;
-        fs::remove_all(plainDir_, ignored);
         fs::remove_all(scriptedDir_, ignored);
-        RemoveTree(localDir_.wstring());
+        HostFolderTest::TearDown();
     }
 
     // Starts the host; seconds > 0 sets its network limits, so that a stall is seen in seconds.
@@ -212,10 +175,8 @@ protected:
         return *api_;
     }
     void ConnectPlain() {
-        std::wstring host = L"127.0.0.1", user = plainUser_, password = plainPassword_;
-        std::int32_t port = plainPort_;
-        ASSERT_EQ(api_->ConnectEx(host, port, user, password), 0);
-        Enter(kRemote, L"/" + unique_);
+        ASSERT_EQ(Connect(*api_, server_.password), 0);
+        Enter(kRemote, RemotePathOf());
     }
     // The scripted server's behaviour for this login is its user name.
     std::int32_t ConnectScripted(const std::wstring& mode, std::wstring password = L"pw") {
@@ -230,33 +191,28 @@ protected:
         return ErrorOf([&] { api_->TransferQueue(); });
     }
 
-    std::int32_t plainPort_ = 0, scriptedPort_ = 0;
-    std::wstring plainUser_, plainPassword_, unique_;
-    fs::path plainRoot_, scriptedRoot_, plainDir_, scriptedDir_, localDir_;
+    std::int32_t scriptedPort_ = 0;
+    fs::path scriptedRoot_, scriptedDir_;
     std::vector<std::string> disks_;
     std::unique_ptr<HostApi> api_;
 };
 
 TEST_F(HostTransferSafetyTest, AnUploadReplacesTheOldCopyInOneStepAndKeepsItsTime) {
-    WriteBytes(plainDir_ / L"page.html", "old copy");
+    WriteBytes(remoteDir_ / L"page.html", "old copy");
     const std::string fresh = Pattern(300000);
     WriteBytes(localDir_ / L"page.html", fresh);
     SYSTEMTIME st{2020, 1, 0, 2, 3, 4, 5, 0};
     FILETIME stamp{};
     SystemTimeToFileTime(&st, &stamp);
-    const HANDLE h =
-        CreateFileW((localDir_ / L"page.html").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    SetFileTime(h, nullptr, nullptr, &stamp);
-    CloseHandle(h);
+    ASSERT_TRUE(testsupport::SetWriteTime(localDir_ / L"page.html", stamp));
 
     Host();
     ConnectPlain();
     Enter(kLocal, localDir_.wstring());
     Queue(kLocal, L"page.html");
     EXPECT_EQ(RunQueue(), L"<no error>");
-    EXPECT_EQ(ReadBytes(plainDir_ / L"page.html"), fresh);
-    EXPECT_EQ(FilesIn(plainDir_), std::vector<std::wstring>{L"page.html"}) << "a temporary name was left behind";
+    EXPECT_EQ(ReadBytes(remoteDir_ / L"page.html"), fresh);
+    EXPECT_EQ(FilesIn(remoteDir_), std::vector<std::wstring>{L"page.html"}) << "a temporary name was left behind";
     std::int32_t side = kRemote, index = 0;
     ASSERT_EQ(api_->GetDirItemCount(side), 2);  // ".." and the file
     index = 1;
@@ -443,8 +399,8 @@ TEST_F(HostTransferSafetyTest, AFullDiskOrAReadOnlyFolderFailsItsItemAndTheRestO
     }
     const fs::path full = WinePath(disks_[0]);
     const fs::path readOnly = WinePath(disks_[1]);
-    WriteBytes(plainDir_ / L"big.bin", Pattern(300000));  // more than the 64 KB disk holds
-    WriteBytes(plainDir_ / L"small.txt", "small");
+    WriteBytes(remoteDir_ / L"big.bin", Pattern(300000));  // more than the 64 KB disk holds
+    WriteBytes(remoteDir_ / L"small.txt", "small");
     Host();
     ConnectPlain();
     Enter(kLocal, full.wstring());
@@ -502,8 +458,8 @@ TEST_F(HostTransferSafetyTest, ASecondDownloadWhoseNameDiffersOnlyInCaseIsSkippe
 }
 
 TEST_F(HostTransferSafetyTest, TheWholeQueueRunsAndOneErrorNamesTheFailedCountAndTheFirstFailure) {
-    WriteBytes(plainDir_ / L"a.txt", "a");
-    WriteBytes(plainDir_ / L"c.txt", "c");
+    WriteBytes(remoteDir_ / L"a.txt", "a");
+    WriteBytes(remoteDir_ / L"c.txt", "c");
     Host();
     ConnectPlain();
     Enter(kLocal, localDir_.wstring());
@@ -603,7 +559,7 @@ TEST_F(HostTransferSafetyTest, LongLocalPathsAreListedAndTransferredOrRefusedPla
         ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     }
     const std::wstring deepDir = deep.substr(4);
-    WriteBytes(plainDir_ / L"down.txt", "down");
+    WriteBytes(remoteDir_ / L"down.txt", "down");
     Host();
     ConnectPlain();
     Enter(kLocal, deepDir);
@@ -621,13 +577,10 @@ TEST_F(HostTransferSafetyTest, LongLocalPathsAreListedAndTransferredOrRefusedPla
     Enter(kRemote, up);
     Queue(kLocal, L"down.txt");
     EXPECT_EQ(RunQueue(), L"<no error>");
-    EXPECT_EQ(ReadBytes(plainDir_ / L"up" / L"down.txt"), "down");
+    EXPECT_EQ(ReadBytes(remoteDir_ / L"up" / L"down.txt"), "down");
     WIN32_FIND_DATAW found;
-    const HANDLE find = FindFirstFileW((deep + L"\\ftp*.tmp").c_str(), &found);
-    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a temporary file was left behind";
-    if (find != INVALID_HANDLE_VALUE) {
-        FindClose(find);
-    }
+    const common::win::UniqueFindHandle find(FindFirstFileW((deep + L"\\ftp*.tmp").c_str(), &found));
+    EXPECT_FALSE(find) << "a temporary file was left behind";
 }
 
 TEST_F(HostTransferSafetyTest, UnreadableListingLinesAreLoggedAndNoPasswordReachesTheLog) {
