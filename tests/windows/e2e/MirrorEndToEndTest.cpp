@@ -79,29 +79,15 @@ protected:
     }
 
     struct Started {
-        PROCESS_INFORMATION process{};
+        testsupport::StartedProgram program;
         HWND window = nullptr;
     };
 
     // Starts Twinnel, fills in the fields as a user types them and presses "Mirror NOW!".
     Started Start(bool localToRemote) {
         Started started;
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        std::wstring cmd = L"\"" + program_.wstring() + L"\"";
-        // Once, on a loaded machine, Wine refused a start here: a start that fails is tried again, and the
-        // error is kept for the report.
-        bool created = false;
-        DWORD error = 0;
-        for (int attempt = 0; attempt < 3 && !created; ++attempt) {
-            created = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                     folder_.wstring().c_str(), &si, &started.process) != FALSE;
-            if (!created) {
-                error = GetLastError();
-                Sleep(1000);
-            }
-        }
-        EXPECT_TRUE(created) << "Twinnel did not start, error " << error;
+        const bool created = started.program.Start(L"\"" + program_.wstring() + L"\"", folder_.wstring());
+        EXPECT_TRUE(created) << "Twinnel did not start";
         if (!created) {
             return started;
         }
@@ -124,15 +110,9 @@ protected:
         return started;
     }
 
-    // Waits for the process to end (its window closed) and lets it go.
-    static bool Finish(Started& started, DWORD timeoutMs) {
-        if (!started.process.hProcess) {
-            return false;
-        }
-        const bool ended = driver::WaitForExit(started.process.hProcess, timeoutMs);
-        CloseHandle(started.process.hThread);
-        CloseHandle(started.process.hProcess);
-        return ended;
+    // Waits for the process to end (its window closed).
+    static bool Finish(const Started& started, DWORD timeoutMs) {
+        return started.program && driver::WaitForExit(started.program.process(), timeoutMs);
     }
 
     // Waits for the run to end, answering its message boxes, and reads the log.
@@ -143,7 +123,7 @@ protected:
         bool done = false;
         size_t seen = 0;
         while (!done && GetTickCount() - start < 300000) {
-            if (HWND box = testsupport::FindMessageBox(started.process.dwProcessId, L"Twinnel")) {
+            if (HWND box = testsupport::FindMessageBox(started.program.id(), L"Twinnel")) {
                 run.messages.push_back(testsupport::MessageBoxText(box));
                 driver::PressOk(box);
                 Sleep(300);

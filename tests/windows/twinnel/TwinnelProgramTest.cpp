@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlIds.h"
+#include "Processes.h"
 #include "WindowHelpers.h"
 #include "WindowTestSupport.h"
 
@@ -20,26 +21,18 @@ protected:
         ASSERT_TRUE(CopyFileW(WinePath(TWINNEL_EXE).c_str(), exe_.c_str(), FALSE));
     }
     void TearDown() override {
-        if (process_.hProcess) {
-            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(process_.hProcess, 1);
-            }
-            CloseHandle(process_.hProcess);
-            CloseHandle(process_.hThread);
+        if (program_ && WaitForSingleObject(program_.process(), 0) == WAIT_TIMEOUT) {
+            program_.Kill(1);
         }
     }
 
     void Start() {
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        std::wstring commandLine = L"\"" + exe_ + L"\"";
-        ASSERT_TRUE(CreateProcessW(exe_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   folder_.c_str(), &si, &process_));
+        ASSERT_TRUE(program_.Start(L"\"" + exe_ + L"\"", folder_));
         for (int i = 0; i < 400 && !hwnd_; ++i) {
             HWND found = FindWindowW(L"TwinnelMirrorWindow", L"Quorvel - Twinnel!");
             DWORD pid = 0;
             GetWindowThreadProcessId(found, &pid);
-            if (found && pid == process_.dwProcessId && IsWindowVisible(found)) {
+            if (found && pid == program_.id() && IsWindowVisible(found)) {
                 hwnd_ = found;
             } else {
                 Sleep(50);
@@ -51,13 +44,13 @@ protected:
     int FocusId() const {
         GUITHREADINFO info{};
         info.cbSize = sizeof(info);
-        GetGUIThreadInfo(process_.dwThreadId, &info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(hwnd_, nullptr), &info);
         return GetDlgCtrlID(info.hwndFocus);
     }
     HWND Focus() const {
         GUITHREADINFO info{};
         info.cbSize = sizeof(info);
-        GetGUIThreadInfo(process_.dwThreadId, &info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(hwnd_, nullptr), &info);
         return info.hwndFocus;
     }
     // A key press as the program's message loop receives it; waits (up to 5 s) for the focus to move. A
@@ -70,7 +63,7 @@ protected:
             const HWND now = Focus();
             return now == before || lstrcmpiW(testsupport::ClassName(now).c_str(), L"Static") == 0;
         };
-        for (int i = 0; i < 250 && onItsWay() && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; ++i) {
+        for (int i = 0; i < 250 && onItsWay() && WaitForSingleObject(program_.process(), 0) == WAIT_TIMEOUT; ++i) {
             Sleep(20);
         }
     }
@@ -80,12 +73,12 @@ protected:
             Sleep(20);
         }
     }
-    bool Ended() { return WaitForSingleObject(process_.hProcess, 20000) == WAIT_OBJECT_0; }
+    bool Ended() { return WaitForSingleObject(program_.process(), 20000) == WAIT_OBJECT_0; }
     std::string Ini() const { return ReadBytes(folder_ + L"\\Mirror.Ini"); }
 
     std::wstring folder_;
     std::wstring exe_;
-    PROCESS_INFORMATION process_{};
+    testsupport::StartedProgram program_;
     HWND hwnd_ = nullptr;
 };
 
@@ -194,7 +187,7 @@ TEST_F(TwinnelProgramTest, AccessKeysMoveTheFocusAndEscapeCloses) {
     Press(WM_KEYDOWN, VK_ESCAPE);
     ASSERT_TRUE(Ended());
     DWORD code = 1;
-    GetExitCodeProcess(process_.hProcess, &code);
+    GetExitCodeProcess(program_.process(), &code);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(IniKeys(Ini()).size(), 9u);
 }
