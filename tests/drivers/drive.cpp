@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Picture.h"
+#include "Unique.h"
 #include "WindowDriver.h"
 #include "WindowReading.h"
 
@@ -102,12 +103,9 @@ int wmain(int argc, wchar_t** argv) {
                 return 1;
             }
         } else if (step == L"close") {
-            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+            const common::win::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
             PostMessageW(window, WM_CLOSE, 0, 0);
-            const bool ended = process && driver::WaitForExit(process, 30000);
-            if (process) {
-                CloseHandle(process);
-            }
+            const bool ended = process && driver::WaitForExit(process.get(), 30000);
             if (!ended) {
                 Print(L"drive: the program did not end after closing its window");
                 return 1;

@@ -1,5 +1,7 @@
 #include "Picture.h"
 
+#include "Unique.h"
+
 #include <cstdio>
 
 namespace testsupport {
@@ -55,20 +57,19 @@ Picture TakePicture(HWND window) {
     picture.height = rect.bottom - rect.top;
     // Copied from the screen, where nothing covers the window under Xvfb: Wine's PrintWindow leaves the child
     // controls out, and cannot draw another program's window at all.
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.width, picture.height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    const BOOL copied =
-        BitBlt(memory, 0, 0, picture.width, picture.height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT);
-    SelectObject(memory, old);
+    const common::win::WindowDc screen(nullptr);
+    const common::win::UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
+    const common::win::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), picture.width, picture.height));
+    BOOL copied = FALSE;
+    {
+        const common::win::SelectedObject selected(memory.get(), bitmap.get());
+        copied = BitBlt(memory.get(), 0, 0, picture.width, picture.height, screen.get(), rect.left, rect.top,
+                        SRCCOPY | CAPTUREBLT);
+    }
     picture.bgr.resize(static_cast<size_t>(Stride(picture.width)) * static_cast<size_t>(picture.height));
     BITMAPINFOHEADER info = Header(picture);
-    const int rows = GetDIBits(memory, bitmap, 0, static_cast<UINT>(picture.height), picture.bgr.data(),
+    const int rows = GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(picture.height), picture.bgr.data(),
                                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     if (!copied || rows != picture.height) {
         return {};
     }

@@ -106,6 +106,7 @@ using UniqueFindHandle = UniqueAny<HandleTraits<HANDLE, detail::CloseFind, true>
 using UniqueRegKey = UniqueAny<HandleTraits<HKEY, detail::CloseRegKey>>;
 // GDI objects the program made itself, and memory device contexts (CreateCompatibleDC).
 using UniqueFont = UniqueAny<HandleTraits<HFONT, detail::DeleteGdi<HFONT>>>;
+using UniqueBitmap = UniqueAny<HandleTraits<HBITMAP, detail::DeleteGdi<HBITMAP>>>;
 using UniqueMemoryDc = UniqueAny<HandleTraits<HDC, detail::DeleteMemoryDc>>;
 
 // A storage medium from IDataObject::GetData, given back with ReleaseStgMedium.

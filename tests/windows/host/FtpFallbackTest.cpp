@@ -21,11 +21,13 @@
 #include "HostTestSupport.h"
 #include "Processes.h"
 #include "Text.h"
+#include "UniqueSocket.h"
 #include "WindowReading.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using common::win::UniqueSocket;
 
 constexpr char kFileBytes[] = "old server data";
 
@@ -39,7 +41,7 @@ public:
     }
     ~OldFtpServer() {
         stop_ = true;
-        closesocket(listener_);
+        listener_.reset();  // ends the accept the server's thread waits in
         thread_.join();
         WSACleanup();
     }
@@ -54,25 +56,26 @@ public:
     }
 
 private:
-    static SOCKET Listen(int& port) {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    static UniqueSocket Listen(int& port) {
+        UniqueSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(s, 4);
+        bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(s.get(), 4);
         int length = sizeof address;
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+        getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &length);
         port = ntohs(address.sin_port);
         return s;
     }
     // accept() that gives up: a client connecting elsewhere must fail the test, not hang it.
-    static SOCKET AcceptWithin(SOCKET s, long seconds) {
+    static UniqueSocket AcceptWithin(SOCKET s, long seconds) {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(s, &readable);
         timeval limit{seconds, 0};
-        return select(0, &readable, nullptr, nullptr, &limit) == 1 ? accept(s, nullptr, nullptr) : INVALID_SOCKET;
+        return UniqueSocket(select(0, &readable, nullptr, nullptr, &limit) == 1 ? accept(s, nullptr, nullptr)
+                                                                                : INVALID_SOCKET);
     }
     static void Send(SOCKET s, const std::string& text) { send(s, text.data(), static_cast<int>(text.size()), 0); }
     static bool ReadLine(SOCKET s, std::string& line) {
@@ -91,13 +94,13 @@ private:
     }
 
     void Run() {
+        const SOCKET listener = listener_.get();  // read once: the destructor empties listener_ to stop us
         while (!stop_) {
-            SOCKET control = accept(listener_, nullptr, nullptr);
-            if (control == INVALID_SOCKET) {
+            const UniqueSocket control(accept(listener, nullptr, nullptr));
+            if (!control) {
                 return;
             }
-            Serve(control);
-            closesocket(control);
+            Serve(control.get());
         }
     }
 
@@ -106,7 +109,7 @@ private:
     void Serve(SOCKET control) {
         Send(control, "220 old server\r\n");
         std::string cwd = "/";
-        SOCKET passive = INVALID_SOCKET;
+        UniqueSocket passive;
         std::string line;
         while (ReadLine(control, line)) {
             {
@@ -146,28 +149,26 @@ private:
                                   std::to_string(port % 256) + ")\r\n");
             } else if (verb == "RETR" && arg.find("://") != std::string::npos) {
                 // Like many servers, this one names the path it could not find.
-                closesocket(passive);
-                passive = INVALID_SOCKET;
+                passive.reset();
                 Send(control, "550 " + arg + ": No such file or directory\r\n");
             } else if (verb == "LIST" || verb == "RETR") {
-                SOCKET data = AcceptWithin(passive, 10);
-                closesocket(passive);
-                passive = INVALID_SOCKET;
-                if (data == INVALID_SOCKET) {
+                UniqueSocket data = AcceptWithin(passive.get(), 10);
+                passive.reset();
+                if (!data) {
                     Send(control, "425 no data connection\r\n");
                     continue;
                 }
                 Send(control, "150 here it comes\r\n");
                 if (verb == "LIST") {
-                    Send(data,
+                    Send(data.get(),
                          "total 2\r\n-rw-r--r--   1 u  g  15 Jan  2  2020 file.txt\r\n"
                          "drwxr-xr-x   2 u  g  4096 Feb  3  2019 sub\r\n");
                     dropNext_ = !dropped_;
                     dropped_ = true;
                 } else {
-                    Send(data, kFileBytes);
+                    Send(data.get(), kFileBytes);
                 }
-                closesocket(data);
+                data.reset();
                 Send(control, "226 done\r\n");
             } else if (verb == "MDTM") {
                 Send(control,
@@ -179,12 +180,9 @@ private:
                 Send(control, "502 not implemented\r\n");
             }
         }
-        if (passive != INVALID_SOCKET) {
-            closesocket(passive);
-        }
     }
 
-    SOCKET listener_ = INVALID_SOCKET;
+    UniqueSocket listener_;
     int port_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_{false};

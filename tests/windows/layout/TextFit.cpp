@@ -60,12 +60,13 @@ bool Measure(HWND control, Fit& fit) {
     } else {
         return false;
     }
-    HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
     RECT rect{0, 0, fit.room.cx, 0};
-    DrawTextW(dc, fit.text.c_str(), static_cast<int>(fit.text.size()), &rect, format);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
+    {
+        const common::win::WindowDc dc(control);
+        const common::win::SelectedObject font(dc.get(),
+                                               reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+        DrawTextW(dc.get(), fit.text.c_str(), static_cast<int>(fit.text.size()), &rect, format);
+    }
     fit.needed = SIZE{rect.right - rect.left, rect.bottom - rect.top};
     if (boxWidth > 0) {
         fit.needed.cx = boxWidth;

@@ -100,13 +100,17 @@ std::wstring ProductVersion(const std::wstring& product) {
     return text;
 }
 
-bool KeyExists(HKEY root, const std::wstring& key) {
+// The key opened for reading; empty when it is not there.
+common::win::UniqueRegKey OpenForReading(HKEY root, const std::wstring& key) {
     HKEY h = nullptr;
     if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &h) != ERROR_SUCCESS) {
-        return false;
+        return {};
     }
-    RegCloseKey(h);
-    return true;
+    return common::win::UniqueRegKey(h);
+}
+
+bool KeyExists(HKEY root, const std::wstring& key) {
+    return static_cast<bool>(OpenForReading(root, key));
 }
 
 std::wstring StringValue(HKEY root, const std::wstring& key, const wchar_t* name = nullptr) {
@@ -118,10 +122,27 @@ std::wstring StringValue(HKEY root, const std::wstring& key, const wchar_t* name
     return value;
 }
 
+std::set<std::wstring> Subkeys(HKEY root, const std::wstring& key) {
+    std::set<std::wstring> names;
+    const common::win::UniqueRegKey h = OpenForReading(root, key);
+    if (!h) {
+        return names;
+    }
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD nameLength = 256;
+        if (RegEnumKeyExW(h.get(), i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            break;
+        }
+        names.insert(name);
+    }
+    return names;
+}
+
 // Every string value below `key`, as "subkey\name" -> value ("@" names the default value).
 void CollectValues(HKEY root, const std::wstring& key, std::map<std::wstring, std::wstring>& values) {
-    HKEY h = nullptr;
-    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &h) != ERROR_SUCCESS) {
+    const common::win::UniqueRegKey h = OpenForReading(root, key);
+    if (!h) {
         return;
     }
     wchar_t name[256];
@@ -130,42 +151,15 @@ void CollectValues(HKEY root, const std::wstring& key, std::map<std::wstring, st
         wchar_t data[1024] = {};
         DWORD dataSize = sizeof data;
         DWORD type = 0;
-        if (RegEnumValueW(h, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize) !=
+        if (RegEnumValueW(h.get(), i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize) !=
             ERROR_SUCCESS) {
             break;
         }
         values[key + L"\\" + (name[0] ? name : L"@")] = type == REG_SZ ? data : L"<not a string>";
     }
-    std::vector<std::wstring> subkeys;
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLength = 256;
-        if (RegEnumKeyExW(h, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-            break;
-        }
-        subkeys.push_back(name);
-    }
-    RegCloseKey(h);
-    for (const auto& subkey : subkeys) {
+    for (const auto& subkey : Subkeys(root, key)) {
         CollectValues(root, key + L"\\" + subkey, values);
     }
-}
-
-std::set<std::wstring> Subkeys(HKEY root, const std::wstring& key) {
-    std::set<std::wstring> names;
-    HKEY h = nullptr;
-    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &h) != ERROR_SUCCESS) {
-        return names;
-    }
-    wchar_t name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLength = 256;
-        if (RegEnumKeyExW(h, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-            break;
-        }
-        names.insert(name);
-    }
-    RegCloseKey(h);
-    return names;
 }
 
 bool ProcessRunning(const wchar_t* exe) {
@@ -187,24 +181,18 @@ bool EndHost() {
 }
 
 // Starts a program from the Start menu's folder of work (not its own), waits for its window and returns it.
-HWND StartProgram(const fs::path& exe, const wchar_t* caption, PROCESS_INFORMATION& pi) {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    std::wstring cmd = L"\"" + exe.wstring() + L"\"";
-    const std::wstring workDir = KnownFolder(FOLDERID_Profile).wstring();
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(), &si, &pi)) {
+HWND StartProgram(const fs::path& exe, const wchar_t* caption, testsupport::StartedProgram& program) {
+    if (!program.Start(L"\"" + exe.wstring() + L"\"", KnownFolder(FOLDERID_Profile).wstring())) {
         return nullptr;
     }
     return driver::WaitForWindow(caption, 30000);
 }
 
-void CloseProgram(HWND window, PROCESS_INFORMATION& pi) {
+void CloseProgram(HWND window, const testsupport::StartedProgram& program) {
     if (window) {
         PostMessageW(window, WM_CLOSE, 0, 0);
     }
-    EXPECT_TRUE(driver::WaitForExit(pi.hProcess, 30000));
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    EXPECT_TRUE(driver::WaitForExit(program.process(), 30000));
 }
 
 class Package : public ::testing::Test {
@@ -315,8 +303,8 @@ TEST_F(Package, InstallsForTheUserMirrorsThroughTheRegisteredHostAndUninstallsLe
     WriteBytes(local / "index.html", "<h1>installed</h1>\n");
     WriteBytes(local / "css" / "site.css", "body{}\n");
     {
-        PROCESS_INFORMATION pi{};
-        HWND window = StartProgram(dir / L"Twinnel.exe", L"Quorvel - Twinnel!", pi);
+        testsupport::StartedProgram twinnel;
+        HWND window = StartProgram(dir / L"Twinnel.exe", L"Quorvel - Twinnel!", twinnel);
         ASSERT_NE(window, nullptr) << "the installed Twinnel shows no window";
         auto set = [&](int id, const std::wstring& text) {
             EXPECT_TRUE(driver::SetText(driver::Control(window, id), text));
@@ -335,7 +323,7 @@ TEST_F(Package, InstallsForTheUserMirrorsThroughTheRegisteredHostAndUninstallsLe
         bool done = false;
         size_t seen = 0;
         for (const DWORD start = GetTickCount(); !done && GetTickCount() - start < 300000;) {
-            if (HWND box = testsupport::FindMessageBox(pi.dwProcessId, L"Twinnel")) {
+            if (HWND box = testsupport::FindMessageBox(twinnel.id(), L"Twinnel")) {
                 messages.push_back(testsupport::MessageBoxText(box));
                 driver::PressOk(box);
                 Sleep(300);
@@ -346,7 +334,7 @@ TEST_F(Package, InstallsForTheUserMirrorsThroughTheRegisteredHostAndUninstallsLe
         EXPECT_TRUE(messages.empty()) << common::ToUtf8(messages.empty() ? L"" : messages[0]);
         const auto log = testsupport::ListLines(list);
         EXPECT_NE(std::find(log.begin(), log.end(), L"Actual file transfer..."), log.end());
-        CloseProgram(window, pi);
+        CloseProgram(window, twinnel);
     }
     EXPECT_EQ(ReadBytes(remote / "index.html"), "<h1>installed</h1>\n");
     EXPECT_EQ(ReadBytes(remote / "css" / "site.css"), "body{}\n");
@@ -356,10 +344,10 @@ TEST_F(Package, InstallsForTheUserMirrorsThroughTheRegisteredHostAndUninstallsLe
     const std::string mirrorIni = ReadBytes(dir / "Mirror.Ini");
     EXPECT_NE(mirrorIni.find("Host=127.0.0.1"), std::string::npos) << mirrorIni;
     {
-        PROCESS_INFORMATION pi{};
-        HWND window = StartProgram(dir / L"Flingpad.exe", L"Flingpad!", pi);
+        testsupport::StartedProgram flingpad;
+        HWND window = StartProgram(dir / L"Flingpad.exe", L"Flingpad!", flingpad);
         ASSERT_NE(window, nullptr) << "the installed Flingpad shows no window";
-        CloseProgram(window, pi);
+        CloseProgram(window, flingpad);
         EXPECT_TRUE(EndHost());
     }
     const std::string dragIni = ReadBytes(dir / "Drag.ini");
