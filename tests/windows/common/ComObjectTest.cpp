@@ -78,6 +78,15 @@ bool LetGo(Object* object, ULONG count = kHeld) {
     return false;
 }
 
+// Gives the held references back, then the creator's: only that last Release deletes the object.
+template <typename Object>
+void ExpectOnlyTheLastReleaseDeletes(Object* object, const bool& deleted, ULONG held = kHeld) {
+    ASSERT_TRUE(LetGo(object, held)) << "the count went wrong";
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(object->Release(), 0u);
+    EXPECT_TRUE(deleted);
+}
+
 TEST(ComObject, AnswersIUnknownAndEachListedInterfaceWithItsOwnPointerAndOneIdentity) {
     bool deleted = false;
     auto* probe = new Probe(&deleted);
@@ -108,10 +117,7 @@ TEST(ComObject, AnswersIUnknownAndEachListedInterfaceWithItsOwnPointerAndOneIden
         static_cast<IUnknown*>(out)->Release();
         EXPECT_EQ(References(probe), kHeld + 1);
     }
-    ASSERT_TRUE(LetGo(probe));
-    EXPECT_FALSE(deleted);
-    EXPECT_EQ(probe->Release(), 0u);
-    EXPECT_TRUE(deleted);
+    ExpectOnlyTheLastReleaseDeletes(probe, deleted);
 }
 
 TEST(ComObject, RefusesOtherInterfacesAndAMissingSlotWithTheUsualCodes) {
@@ -127,9 +133,7 @@ TEST(ComObject, RefusesOtherInterfacesAndAMissingSlotWithTheUsualCodes) {
         EXPECT_EQ(probe->QueryInterface(*iid, nullptr), E_POINTER);
     }
     EXPECT_EQ(References(probe), kHeld + 1) << "a refusal takes no reference";
-    ASSERT_TRUE(LetGo(probe));
-    probe->Release();
-    EXPECT_TRUE(deleted);
+    ExpectOnlyTheLastReleaseDeletes(probe, deleted);
 }
 
 TEST(ComObject, StartsWithItsCreatorsReferenceAndDeletesWhenTheLastGoesEvenAcrossThreads) {
@@ -165,10 +169,7 @@ TEST(ComObject, StartsWithItsCreatorsReferenceAndDeletesWhenTheLastGoesEvenAcros
         thread.join();
     }
     EXPECT_EQ(References(probe), kThreadHeld + 1);
-    ASSERT_TRUE(LetGo(probe, kThreadHeld));
-    EXPECT_FALSE(deleted);
-    EXPECT_EQ(probe->Release(), 0u);
-    EXPECT_TRUE(deleted);
+    ExpectOnlyTheLastReleaseDeletes(probe, deleted, kThreadHeld);
 }
 
 TEST(ComObject, AnOverrideRefusesOneInterfaceAndLeavesTheOthersToTheBase) {
@@ -195,9 +196,7 @@ TEST(ComObject, AnOverrideRefusesOneInterfaceAndLeavesTheOthersToTheBase) {
     EXPECT_EQ(out, static_cast<IPersist*>(object));
     static_cast<IPersist*>(out)->Release();
 
-    ASSERT_TRUE(LetGo(object));
-    EXPECT_EQ(object->Release(), 0u);
-    EXPECT_TRUE(deleted);
+    ExpectOnlyTheLastReleaseDeletes(object, deleted);
 }
 
 }  // namespace
