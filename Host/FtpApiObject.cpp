@@ -11,6 +11,7 @@
 #include "ClientWire.h"
 #include "HostMarshal.h"
 #include "ComHelpers.h"
+#include "ComObject.h"
 #include "Guard.h"
 #include "UrlParts.h"
 
@@ -323,45 +324,10 @@ void FillException(EXCEPINFO* info, const std::wstring& description) noexcept {
     info->scode = E_FAIL;
 }
 
-// IUnknown for an object with one interface; starts with one reference, owned by its creator.
-template <typename Interface>
-class RefCounted : public Interface {
-public:
-    explicit RefCounted(REFIID iid) noexcept : iid_(iid) {}
-    virtual ~RefCounted() = default;
-    RefCounted(const RefCounted&) = delete;
-    RefCounted& operator=(const RefCounted&) = delete;
-
-    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-        if (!ppv) {
-            return E_POINTER;
-        }
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == iid_) {
-            *ppv = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    IFACEMETHODIMP_(ULONG) AddRef() noexcept override { return InterlockedIncrement(&refs_); }
-    IFACEMETHODIMP_(ULONG) Release() noexcept override {
-        const LONG refs = InterlockedDecrement(&refs_);
-        if (refs == 0) {
-            delete this;
-        }
-        return refs;
-    }
-
-private:
-    LONG refs_ = 1;
-    const IID iid_;
-};
-
-class FtpApiObject final : public RefCounted<IDispatch> {
+class FtpApiObject final : public common::win::ComObject<IDispatch> {
 public:
     FtpApiObject(std::shared_ptr<HostState> state, CallTrace& trace, ServerControl& server) noexcept
-        : RefCounted(IID_IDispatch), state_(std::move(state)), trace_(trace), server_(server) {
+        : state_(std::move(state)), trace_(trace), server_(server) {
         server_.ObjectCreated(this);
     }
 
@@ -369,7 +335,7 @@ public:
         if (ppv && riid == IID_IMarshal) {
             return CreateHelperMarshal(this, ppv);
         }
-        return RefCounted::QueryInterface(riid, ppv);
+        return ComObject::QueryInterface(riid, ppv);
     }
 
     IFACEMETHODIMP GetTypeInfoCount(UINT* count) noexcept override {
@@ -487,10 +453,10 @@ private:
     ServerControl& server_;
 };
 
-class FtpApiFactory final : public RefCounted<IClassFactory> {
+class FtpApiFactory final : public common::win::ComObject<IClassFactory> {
 public:
     FtpApiFactory(SharedState& shared, CallTrace& trace, ServerControl& server) noexcept
-        : RefCounted(IID_IClassFactory), shared_(shared), trace_(trace), server_(server) {}
+        : shared_(shared), trace_(trace), server_(server) {}
 
     IFACEMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept override {
         if (!ppv) {

@@ -9,6 +9,7 @@
 
 #include "ClientClass.h"
 #include "ClientWire.h"
+#include "ComObject.h"
 #include "Text.h"
 
 namespace host {
@@ -41,30 +42,16 @@ bool HelperUsable() noexcept {
     return usable;
 }
 
-class HelperMarshal final : public IMarshal {
+class HelperMarshal final : public common::win::ComObject<IMarshal> {
 public:
     explicit HelperMarshal(IDispatch* object) noexcept : object_(object) { object_->AddRef(); }
-    HelperMarshal(const HelperMarshal&) = delete;
-    HelperMarshal& operator=(const HelperMarshal&) = delete;
 
+    // A tear-off: every interface but IMarshal, IUnknown among them, is the object's own.
     IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-        if (!ppv) {
-            return E_POINTER;
+        if (ppv && riid != IID_IMarshal) {
+            return object_->QueryInterface(riid, ppv);
         }
-        if (riid == IID_IMarshal) {
-            *ppv = static_cast<IMarshal*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return object_->QueryInterface(riid, ppv);
-    }
-    IFACEMETHODIMP_(ULONG) AddRef() noexcept override { return InterlockedIncrement(&refs_); }
-    IFACEMETHODIMP_(ULONG) Release() noexcept override {
-        const LONG refs = InterlockedDecrement(&refs_);
-        if (refs == 0) {
-            delete this;
-        }
-        return refs;
+        return ComObject::QueryInterface(riid, ppv);
     }
 
     IFACEMETHODIMP GetUnmarshalClass(REFIID riid,
@@ -169,7 +156,7 @@ public:
     }
 
 private:
-    ~HelperMarshal() { object_->Release(); }
+    ~HelperMarshal() override { object_->Release(); }
 
     // The same answer for the same context on every call COM makes for one marshaling.
     bool Helped(REFIID riid, DWORD context) const noexcept {
@@ -214,7 +201,6 @@ private:
         return id;
     }
 
-    LONG refs_ = 1;
     IDispatch* const object_;
     std::string header_;
 };

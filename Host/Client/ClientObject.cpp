@@ -19,6 +19,7 @@
 #include "ByReference.h"
 #include "CallTrace.h"
 #include "ClientWire.h"
+#include "ComObject.h"
 #include "Listing.h"
 
 namespace host::client {
@@ -121,36 +122,17 @@ struct Snapshot {
     std::set<std::wstring> dates;
 };
 
-class ClientObject final : public IDispatch, public IMarshal {
+class ClientObject final : public common::win::ComObject<IDispatch, IMarshal> {
 public:
     ClientObject() noexcept { AddModuleRef(); }
-    ClientObject(const ClientObject&) = delete;
-    ClientObject& operator=(const ClientObject&) = delete;
 
     IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-        if (!ppv) {
-            return E_POINTER;
+        if (riid == IID_IMarshal && proxy_) {
+            // IMarshal is only for unmarshaling into. Passed on to another apartment, the object goes by
+            // standard marshaling like any other, so that its proxy is never used outside its own apartment.
+            return NoInterface(ppv);
         }
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch*>(this);
-        } else if (riid == IID_IMarshal && !proxy_) {
-            // Only for unmarshaling into. Passed on to another apartment, the object goes by standard
-            // marshaling like any other, so that its proxy is never used outside its own apartment.
-            *ppv = static_cast<IMarshal*>(this);
-        } else {
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    IFACEMETHODIMP_(ULONG) AddRef() noexcept override { return InterlockedIncrement(&refs_); }
-    IFACEMETHODIMP_(ULONG) Release() noexcept override {
-        const LONG refs = InterlockedDecrement(&refs_);
-        if (refs == 0) {
-            delete this;
-        }
-        return refs;
+        return ComObject::QueryInterface(riid, ppv);
     }
 
     // IDispatch
@@ -249,7 +231,7 @@ public:
     IFACEMETHODIMP DisconnectObject(DWORD) noexcept override { return S_OK; }
 
 private:
-    ~ClientObject() {
+    ~ClientObject() override {
         if (proxy_) {
             proxy_->Release();
         }
@@ -454,7 +436,6 @@ private:
         return true;
     }
 
-    LONG refs_ = 1;
     IDispatch* proxy_ = nullptr;
     std::optional<HelperHeader> header_;
     std::unique_ptr<CallTrace> trace_;

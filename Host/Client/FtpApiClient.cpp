@@ -7,30 +7,17 @@
 
 #include "ClientClass.h"
 #include "ClientObject.h"
+#include "ComObject.h"
 
 namespace host::client {
 namespace {
 
 LONG g_moduleRefs = 0;
 
-class ClientFactory final : public IClassFactory {
+// One static factory, which lives as long as the module: the reference it starts with is the module's and
+// is never given back, so the references COM takes neither delete it nor count for DllCanUnloadNow.
+class ClientFactory final : public common::win::ComObject<IClassFactory> {
 public:
-    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-        if (!ppv) {
-            return E_POINTER;
-        }
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    // One static factory: it lives as long as the module.
-    IFACEMETHODIMP_(ULONG) AddRef() noexcept override { return 2; }
-    IFACEMETHODIMP_(ULONG) Release() noexcept override { return 1; }
-
     IFACEMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept override {
         if (!ppv) {
             return E_POINTER;

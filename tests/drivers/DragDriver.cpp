@@ -7,35 +7,16 @@
 #include <thread>
 #include <vector>
 
+#include "ComObject.h"
+
 namespace driver {
 
 namespace {
 
-class TextDataObject final : public IDataObject {
+class TextDataObject final : public common::win::ComObject<IDataObject> {
 public:
     TextDataObject(std::string text, bool withText, bool withFileList)
         : text_(std::move(text)), withText_(withText), withFileList_(withFileList) {}
-
-    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) {
-            return E_POINTER;
-        }
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IDataObject) {
-            *ppv = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    IFACEMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    IFACEMETHODIMP_(ULONG) Release() override {
-        const LONG refs = InterlockedDecrement(&refs_);
-        if (refs == 0) {
-            delete this;
-        }
-        return static_cast<ULONG>(refs);
-    }
 
     IFACEMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
         if (!format || !medium) {
@@ -109,30 +90,15 @@ public:
     IFACEMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
 private:
-    ~TextDataObject() = default;
-    LONG refs_ = 1;
+    ~TextDataObject() override = default;
     std::string text_;
     bool withText_;
     bool withFileList_;
 };
 
 // Drops when the left button is up, cancels on Esc.
-class DropSource final : public IDropSource {
+class DropSource final : public common::win::ComObject<IDropSource> {
 public:
-    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) {
-            return E_POINTER;
-        }
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IDropSource) {
-            *ppv = static_cast<IDropSource*>(this);
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    // Lives on DragOnto's stack for exactly the drag.
-    IFACEMETHODIMP_(ULONG) AddRef() override { return 1; }
-    IFACEMETHODIMP_(ULONG) Release() override { return 1; }
     IFACEMETHODIMP QueryContinueDrag(BOOL escape, DWORD keys) override {
         if (escape) {
             return DRAGDROP_S_CANCEL;
@@ -226,9 +192,10 @@ HRESULT DragOnto(HWND target, IDataObject* data, const std::function<void()>& wh
             }
         }
     });
-    DropSource dropSource;
+    DropSource* dropSource = new DropSource();
     DWORD effect = DROPEFFECT_NONE;
-    const HRESULT hr = DoDragDrop(data, &dropSource, DROPEFFECT_COPY | DROPEFFECT_LINK, &effect);
+    const HRESULT hr = DoDragDrop(data, dropSource, DROPEFFECT_COPY | DROPEFFECT_LINK, &effect);
+    dropSource->Release();
     LARGE_INTEGER now, frequency;
     QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);

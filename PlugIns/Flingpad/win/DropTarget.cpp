@@ -20,31 +20,6 @@ ComPtr<IDropTarget> DropTarget::Create(OnDrop onDrop) {
     return ComPtr<IDropTarget>::Attach(target);
 }
 
-IFACEMETHODIMP DropTarget::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) {
-        return E_POINTER;
-    }
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDropTarget) {
-        *ppv = static_cast<IDropTarget*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return E_NOINTERFACE;
-}
-
-IFACEMETHODIMP_(ULONG) DropTarget::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&refs_));
-}
-
-IFACEMETHODIMP_(ULONG) DropTarget::Release() {
-    const LONG refs = InterlockedDecrement(&refs_);
-    if (refs == 0) {
-        delete this;
-    }
-    return static_cast<ULONG>(refs);
-}
-
 DWORD ChooseDropEffect(DWORD allowed) noexcept {
     if (allowed & DROPEFFECT_COPY) {
         return DROPEFFECT_COPY;

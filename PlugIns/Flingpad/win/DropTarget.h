@@ -15,20 +15,16 @@
 #include <string>
 
 #include "ComHelpers.h"
+#include "ComObject.h"
 #include "FlingpadViews.h"
 
 namespace flingpad::win {
 
-class DropTarget final : public IDropTarget {
+class DropTarget final : public common::win::ComObject<IDropTarget> {
 public:
     using OnDrop = std::function<void(IDataObject* data, DWORD keyState, POINTL point)>;
 
     static common::win::ComPtr<IDropTarget> Create(OnDrop onDrop);
-
-    // IUnknown
-    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    IFACEMETHODIMP_(ULONG) AddRef() override;
-    IFACEMETHODIMP_(ULONG) Release() override;
 
     // IDropTarget
     IFACEMETHODIMP DragEnter(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) override;
@@ -38,9 +34,8 @@ public:
 
 private:
     explicit DropTarget(OnDrop onDrop) : onDrop_(std::move(onDrop)) {}
-    ~DropTarget() = default;
+    ~DropTarget() override = default;
 
-    LONG refs_ = 1;
     DWORD allowed_ = DROPEFFECT_NONE;
     OnDrop onDrop_;
 };
