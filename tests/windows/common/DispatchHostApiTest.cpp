@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ComHelpers.h"
+#include "ComObject.h"
 #include "DispatchHostApi.h"
 
 namespace {
@@ -60,23 +61,13 @@ struct RecordedCall {
 
 // A scripted automation object. `respond` sees the method and the arguments in call order and may write
 // by-reference outputs, set the result, or return an error HRESULT (filling EXCEPINFO for DISP_E_EXCEPTION).
-class Recorder final : public IDispatch {
+// Lives in the fixture: nobody gives back the reference it starts with.
+class Recorder final : public common::win::ComObject<IDispatch> {
 public:
     std::vector<RecordedCall> calls;
     std::map<std::wstring, int> lookups;
     std::function<HRESULT(const std::wstring&, std::vector<VARIANT*>&, VARIANT*, EXCEPINFO*)> respond;
 
-    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    IFACEMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
-    IFACEMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&refs_); }  // lives on the stack
     IFACEMETHODIMP GetTypeInfoCount(UINT* n) override {
         *n = 0;
         return S_OK;
@@ -111,9 +102,6 @@ public:
         calls.push_back(call);
         return respond ? respond(call.method, args, result, info) : S_OK;
     }
-
-private:
-    LONG refs_ = 1;
 };
 
 class DispatchHostApiTest : public ::testing::Test {

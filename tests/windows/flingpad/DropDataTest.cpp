@@ -12,6 +12,7 @@
 #include <string>
 
 #include "DropTarget.h"
+#include "ComObject.h"
 #include "HostApi.h"
 #include "Text.h"
 
@@ -25,22 +26,13 @@ struct Offer {
     std::string bytes;  // the block's bytes (Unicode text as UTF-16 bytes)
 };
 
-class JunkDataObject final : public IDataObject {
+// Lives on the test's stack: nobody gives back the reference it starts with.
+class JunkDataObject final : public common::win::ComObject<IDataObject> {
 public:
     // Formats QueryGetData says yes to, and what GetData then does for each format it knows.
     std::map<CLIPFORMAT, bool> says;
     std::map<CLIPFORMAT, Offer> gives;
 
-    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IDataObject) {
-            *ppv = static_cast<IDataObject*>(this);
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    IFACEMETHODIMP_(ULONG) AddRef() override { return 2; }
-    IFACEMETHODIMP_(ULONG) Release() override { return 1; }
     IFACEMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
         std::memset(medium, 0, sizeof *medium);
         const auto it = gives.find(format->cfFormat);

@@ -18,6 +18,7 @@
 
 #include "ClientClass.h"
 #include "ComHelpers.h"
+#include "ComObject.h"
 #include "Files.h"
 #include "HostMarshal.h"
 #include "HostProgram.h"
@@ -300,19 +301,14 @@ TEST_F(ClientHelperTest, DateComponentsOfAListedDateAreWrittenInEachCallersOwnTy
 }
 
 // Stands in for the host's object where the host's IMarshal is asked directly: it knows every name.
-class NamedObject final : public IDispatch {
+// Lives on the test's stack: nobody gives back the reference it starts with.
+class NamedObject final : public common::win::ComObject<IDispatch> {
 public:
-    IFACEMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IDispatch) {
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<IDispatch*>(this);
+    // References held now, the test's own included.
+    ULONG References() {
         AddRef();
-        return S_OK;
+        return Release();
     }
-    IFACEMETHODIMP_(ULONG) AddRef() noexcept override { return InterlockedIncrement(&refs_); }
-    IFACEMETHODIMP_(ULONG) Release() noexcept override { return InterlockedDecrement(&refs_); }
     IFACEMETHODIMP GetTypeInfoCount(UINT* count) noexcept override {
         *count = 0;
         return S_OK;
@@ -327,7 +323,6 @@ public:
     IFACEMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) noexcept override {
         return S_OK;
     }
-    LONG refs_ = 1;
 };
 
 TEST_F(ClientHelperTest, OnlyAClientOnThisMachineIsHandedTheHelper) {
@@ -353,7 +348,7 @@ TEST_F(ClientHelperTest, OnlyAClientOnThisMachineIsHandedTheHelper) {
         EXPECT_EQ(clsid == host::kClsidFtpApiClient, c.helped);
     }
     marshal.reset();
-    EXPECT_EQ(object.refs_, 1) << "the marshaler keeps no reference";
+    EXPECT_EQ(object.References(), 1u) << "the marshaler keeps no reference";
 }
 
 // A host copied into a folder of its own, registered from there.
