@@ -84,17 +84,22 @@ protected:
         c_.reset();
         const bool ended = WaitForNoHost();
         if (!ended) {
-            // So that one failure does not fail every test after it: end the host, then use up the
-            // registration it leaves behind (see AKilledHostIsReplacedByTheNextClient).
-            EndEveryHost();
-            try {
-                common::win::CreateDispatchHostApi()->ExitApp();
-            } catch (const HostError&) {
-            }
-            WaitForNoHost();
+            // So that one failure does not fail every test after it.
+            EndLeftoverHost();
         }
         EXPECT_TRUE(ended) << "the host did not end after its last client released it";
         HostFolderTest::TearDown();
+    }
+
+    // Ends the host, then uses up the registration it leaves behind (see
+    // AKilledHostIsReplacedByTheNextClient).
+    static void EndLeftoverHost() {
+        EndEveryHost();
+        try {
+            common::win::CreateDispatchHostApi()->ExitApp();
+        } catch (const HostError&) {
+        }
+        WaitForNoHost();
     }
 
     static void Enter(HostApi& api, std::int32_t side, std::wstring path) {
@@ -337,6 +342,8 @@ TEST(HostClientProcess, DISABLED_HoldsAnObject) {
     Sleep(120000);
 }
 
+// Whether a host that COM started hidden ends after its only client is killed, and when: a measurement that
+// waits up to 200 s, run by bench/host-lifetime.sh.
 TEST_F(HostClientsTest, DISABLED_HiddenHostOfAKilledClient) {
     SetEnvironmentVariableW(L"HOLD_HIDDEN", L"1");
     testsupport::StartedProgram client;
@@ -350,6 +357,9 @@ TEST_F(HostClientsTest, DISABLED_HiddenHostOfAKilledClient) {
         "host ended after its client was killed: %d after %lld s\n", ended ? 1 : 0,
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()));
+    if (!ended) {
+        EndLeftoverHost();  // what was to be measured is printed; the next case wants no host
+    }
 }
 
 TEST_F(HostClientsTest, AHostWhoseClientWasKilledEndsWhenItsWindowIsClosed) {
@@ -366,7 +376,7 @@ TEST_F(HostClientsTest, AHostWhoseClientWasKilledEndsWhenItsWindowIsClosed) {
 }
 
 // Prints how long a client waits in its last Release after ExitApp, and when the host is gone, for a
-// host whose window was shown (as Twinnel's run leaves it). Run with --gtest_also_run_disabled_tests.
+// host whose window was shown (as Twinnel's run leaves it). Run by bench/host-lifetime.sh.
 TEST_F(HostClientsTest, DISABLED_ExitTimings) {
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
