@@ -19,14 +19,7 @@ out=$root/bench/out-lifetime
 rm -rf "$out"
 mkdir -p "$out"
 
-display_start
-scripts/ftp-fixture.sh start "$out/ftp"
-cleanup() {
-    scripts/ftp-fixture.sh stop "$out/ftp" || true
-    wine_end "$prefix" 20
-    display_stop
-}
-trap cleanup EXIT
+session_start "$prefix" "$out/ftp"
 
 wine_prefix_init "$prefix"
 QV_FTP_INFO=$out/ftp/server.txt QV_BUILD_DIR=$build \

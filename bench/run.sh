@@ -38,18 +38,12 @@ log_list=$(control_id twinnel kLstMsg)
 # Each job starts its own host: the one before must be gone, or the next client would reach it.
 wine_settle() { WINEPREFIX=$prefix timeout 30 wineserver -w 2>/dev/null || true; }
 
-display_start
-scripts/ftp-fixture.sh start "$out/ftp"
-cleanup() {
-    scripts/ftp-fixture.sh stop "$out/ftp" || true
-    # Let Wine's processes end before their display goes away; a run that broke off may have left
-    # Twinnel, Flingpad or the host waiting, and those are ended.
-    wine_end "$prefix" 20
-    display_stop
+# A run that broke off may have left Twinnel, Flingpad or the host waiting: the session's end ends those.
+session_cleanup() {
     # The traces stay for a look at the calls; the trees are only bulk (BENCH_KEEP=1 keeps them).
     [ -n "${BENCH_KEEP:-}" ] || rm -rf "$out/tree" "$out/ftp/root" "$out"/twinnel-* "$out"/flingpad-*
 }
-trap cleanup EXIT
+session_start "$prefix" "$out/ftp"
 { read -r port; read -r user; read -r pass; read -r ftproot; } <"$out/ftp/server.txt"
 
 wine_run "$prefix" "$build/Host/FtpApiHost.exe" /RegServer

@@ -112,6 +112,27 @@ display_stop() {
     display_pid=""
 }
 
+# For a script that runs Windows programs in a Wine prefix of its own against a loopback FTP server of its
+# own: starts a display when there is none and the server in DIR (see ftp-fixture.sh), and at the script's
+# exit stops the server, lets what still runs in PREFIX end (before its display goes away) and stops the
+# display. A script with more to clean up defines session_cleanup, which runs last.
+#   session_start PREFIX DIR
+session_start() {
+    session_prefix=$1
+    session_ftp=$2
+    display_start
+    "$lib_root/scripts/ftp-fixture.sh" start "$session_ftp"
+    trap session_end EXIT
+}
+session_end() {
+    "$lib_root/scripts/ftp-fixture.sh" stop "$session_ftp" || true
+    wine_end "$session_prefix" 20
+    display_stop
+    if declare -F session_cleanup >/dev/null; then
+        session_cleanup
+    fi
+}
+
 # The number of a control id by its name in the program's own header, so the scripts drive the windows
 # by the same names as the programs: control_id twinnel kCmdTwinnel.
 control_id() {
