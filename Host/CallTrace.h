@@ -21,8 +21,7 @@
 #include <string>
 #include <string_view>
 
-// By its folder: the in-process helper, which shares this file, sees only the portable include path.
-#include "win/Unique.h"
+#include "Unique.h"
 
 namespace host {
 

@@ -167,10 +167,9 @@ void ThrottledList::Hold() noexcept {
 void ThrottledList::DrawIfDue() noexcept {
     // Without a timer nothing else would draw held lines while the handler runs: the interval since the
     // last drawing decides. With one, the timer draws them between calls, and only a call that has kept the
-    // message loop away for an interval draws them itself. (Without a timer the list has been held no longer
-    // than since its last drawing, so the first test covers both.)
-    const ULONGLONG now = GetTickCount64();
-    if (now - heldSince_ >= options_.drawIntervalMs || (!timerOwner_ && now - lastDraw_ >= options_.drawIntervalMs)) {
+    // message loop away for an interval draws them itself.
+    const ULONGLONG since = timerOwner_ ? heldSince_ : lastDraw_;
+    if (GetTickCount64() - since >= options_.drawIntervalMs) {
         Draw();
     }
 }
