@@ -6,7 +6,9 @@ set -euo pipefail
 prefix=$1
 shift
 export WINEPREFIX="$prefix"
-export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine's own error messages are kept aside and shown only when the program fails: a run that ends with
+# nothing printed (a program Wine could not start, a crash before the first line) is then still explained.
+export WINEDEBUG="${WINEDEBUG:--all,err+all}"
 # No Mono or Gecko download prompts: nothing here needs .NET or an HTML engine.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 wine_prefix_init "$prefix"
@@ -16,7 +18,8 @@ wine_prefix_init "$prefix"
 # (ctest, $(...)) would wait for them to end, seconds after each run.
 out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
 err=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
-trap 'rm -f "$out" "$err"' EXIT
+wine_messages=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+trap 'rm -f "$out" "$err" "$wine_messages"' EXIT
 # A background job's stdin would be /dev/null: the program gets ours through fd 3.
 exec 3<&0
 wine "$@" <&3 3<&- >"$out" 2>"$err" &
@@ -24,8 +27,18 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null || true' INT TERM
 tail -s 0.1 -n +1 -f --pid="$pid" "$out" &
 tail -s 0.1 -n +1 -f --pid="$pid" "$err" |
-    grep --line-buffered -v -E '^(it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32)' >&2 &
+    awk -v aside="$wine_messages" '
+        /^[0-9a-f]+:(err|fixme|warn|trace):/ { print > aside; fflush(aside); next }
+        /^(it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32)/ { next }
+        { print; fflush() }' >&2 &
 status=0
 wait "$pid" || status=$?
 wait
+if [ "$status" -ne 0 ]; then
+    echo "wine-run: $(basename "$1") ended with status $status" >&2
+    if [ -s "$wine_messages" ]; then
+        echo "wine-run: Wine's last messages:" >&2
+        tail -n 40 "$wine_messages" >&2
+    fi
+fi
 exit "$status"
