@@ -6,8 +6,10 @@ set -euo pipefail
 prefix=$1
 shift
 export WINEPREFIX="$prefix"
-# Wine's own error messages are kept aside and shown only when the program fails: a run that ends with
-# nothing printed (a program Wine could not start, a crash before the first line) is then still explained.
+# Unless the caller chose Wine's messages, its error messages are kept aside and shown only when the program
+# fails: a run that ends with nothing printed (a program Wine could not start, a crash before the first line)
+# is then still explained. A caller's own choice is shown as it comes.
+aside_wine_messages=$([ -z "${WINEDEBUG:-}" ] && echo 1 || echo 0)
 export WINEDEBUG="${WINEDEBUG:--all,err+all}"
 # No Mono or Gecko download prompts: nothing here needs .NET or an HTML engine.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
@@ -27,8 +29,8 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null || true' INT TERM
 tail -s 0.1 -n +1 -f --pid="$pid" "$out" &
 tail -s 0.1 -n +1 -f --pid="$pid" "$err" |
-    awk -v aside="$wine_messages" '
-        /^[0-9a-f]+:(err|fixme|warn|trace):/ { print > aside; fflush(aside); next }
+    awk -v aside="$wine_messages" -v keep_aside="$aside_wine_messages" '
+        keep_aside && /^[0-9a-f]+:(err|fixme|warn|trace):/ { print > aside; fflush(aside); next }
         /^(it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32)/ { next }
         { print; fflush() }' >&2 &
 status=0
